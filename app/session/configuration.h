@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+
+namespace scriva {
+
+// The deployment's Firebase project. apiKey is a credential: never log or show it.
+struct FirebaseOptions {
+    QString apiKey;
+    QString appId;
+    QString messagingSenderId;
+    QString projectId;
+    QString authDomain;
+    QString databaseURL;
+    QString storageBucket;
+    QString measurementId;
+};
+
+struct Configuration {
+    FirebaseOptions firebase;
+    QString databaseBaseUrl;  // databaseURL without a trailing slash
+    std::chrono::milliseconds requestDeadline{10000};
+    QString sourcePath;  // the file it was read from
+};
+
+// A configuration that cannot be used; what() says what to fix.
+class ConfigurationError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Parses the JSON text of a configuration file. sourceName appears in errors.
+Configuration parseConfiguration(const QByteArray& json, const QString& sourceName);
+
+// The file to read, first found of: the --config argument, $SCRIVA_CONFIG,
+// scriva.json beside the executable, scriva.json in the per-user config folder.
+// Returns the first candidate that is given (even if it does not exist, so the
+// error names it), or nothing when no candidate exists at all.
+std::optional<QString> findConfigurationFile(const std::optional<QString>& commandLinePath);
+
+// findConfigurationFile + read + parseConfiguration. Throws ConfigurationError.
+Configuration loadConfiguration(const std::optional<QString>& commandLinePath);
+
+// The value of "--config FILE" or "--config=FILE" in an argument list, if any.
+std::optional<QString> configArgument(const QStringList& arguments);
+
+}  // namespace scriva

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
+
+#include <functional>
+#include <vector>
+
+namespace scriva::test {
+
+// One request as it arrived on the wire.
+struct RecordedRequest {
+    QByteArray method;
+    QByteArray path;
+    QList<QPair<QByteArray, QByteArray>> headers;  // in arrival order, names as sent
+    QByteArray body;
+
+    QByteArray header(const QByteArray& name) const;  // case-insensitive, first match
+};
+
+// What the server does with a request.
+struct ScriptedReply {
+    enum class Kind { Respond, Stall, Reset };
+    Kind kind = Kind::Respond;
+    int status = 200;
+    QByteArray contentType = "application/json";  // empty: no Content-Type header
+    QByteArray body;
+    int delayMs = 0;  // wait before responding
+
+    static ScriptedReply json(QByteArray body, int status = 200) {
+        ScriptedReply r;
+        r.status = status;
+        r.body = std::move(body);
+        return r;
+    }
+    static ScriptedReply withType(QByteArray contentType, QByteArray body) {
+        ScriptedReply r;
+        r.contentType = std::move(contentType);
+        r.body = std::move(body);
+        return r;
+    }
+    static ScriptedReply stall() {
+        ScriptedReply r;
+        r.kind = Kind::Stall;
+        return r;
+    }
+    static ScriptedReply reset() {
+        ScriptedReply r;
+        r.kind = Kind::Reset;
+        return r;
+    }
+};
+
+// A minimal HTTP/1.1 server on 127.0.0.1 whose answers a test scripts, for
+// what a real database server will not do: errors, stalls, resets, odd types.
+class ScriptedHttpServer : public QObject {
+    Q_OBJECT
+public:
+    using Script = std::function<ScriptedReply(const RecordedRequest&)>;
+
+    explicit ScriptedHttpServer(Script script = {});
+    ~ScriptedHttpServer() override;
+
+    void setScript(Script script) { m_script = std::move(script); }
+    QString baseUrl() const;  // http://127.0.0.1:PORT
+    const std::vector<RecordedRequest>& requests() const { return m_requests; }
+    int openConnections() const;
+    void clear() { m_requests.clear(); }
+
+private:
+    void onNewConnection();
+    void onReadyRead(QTcpSocket* socket);
+    void answer(QTcpSocket* socket, const ScriptedReply& reply);
+
+    QTcpServer m_server;
+    Script m_script;
+    std::vector<RecordedRequest> m_requests;
+    QMap<QTcpSocket*, QByteArray> m_buffers;
+};
+
+}  // namespace scriva::test

@@ -1,0 +1,106 @@
+#include "typing.h"
+
+#include <QTimer>
+#include <QCoro/QCoroTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <limits>
+
+namespace scriva {
+
+namespace {
+
+bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// Tells the sink that its text ended, however the typing routine leaves.
+class TextEndNotice {
+public:
+    explicit TextEndNotice(std::weak_ptr<KeyEventSink> sink) : sink_(std::move(sink)) {}
+    TextEndNotice(const TextEndNotice&) = delete;
+    TextEndNotice& operator=(const TextEndNotice&) = delete;
+    ~TextEndNotice() {
+        if (auto sink = sink_.lock()) sink->textEnded();
+    }
+
+private:
+    std::weak_ptr<KeyEventSink> sink_;
+};
+
+}  // namespace
+
+char32_t TypedCharacter::codePoint() const {
+    if (unitCount == 2) {
+        return 0x10000 + ((char32_t(units[0]) - 0xD800) << 10) + (char32_t(units[1]) - 0xDC00);
+    }
+    return units[0];
+}
+
+std::vector<TypedCharacter> splitIntoTypedCharacters(QStringView text) {
+    std::vector<TypedCharacter> characters;
+    characters.reserve(static_cast<std::size_t>(text.size()));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        if (unit == 0) continue;
+        if (isHighSurrogate(unit) && i + 1 < text.size() && isLowSurrogate(text[i + 1].unicode())) {
+            characters.push_back({{unit, text[i + 1].unicode()}, 2});
+            ++i;
+        } else {
+            characters.push_back({{unit, 0}, 1});
+        }
+    }
+    return characters;
+}
+
+void UnitKeyEventSink::sendCharacter(const TypedCharacter& character) {
+    for (const char16_t unit : character.utf16()) {
+        sendUnitKey(unit, false);
+        sendUnitKey(unit, true);
+    }
+}
+
+std::chrono::milliseconds pauseAfterCharacter(double typingSpeed) {
+    if (!std::isfinite(typingSpeed)) throw InvalidTypingSpeed();
+    // Beyond the range of a millisecond count the wait is "forever" anyway.
+    constexpr double longest = double(std::numeric_limits<int>::max());
+    return std::chrono::milliseconds(static_cast<long long>(std::trunc(std::clamp(typingSpeed, -1.0, longest))));
+}
+
+QCoro::Task<> waitPrecisely(std::chrono::milliseconds duration) {
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    timer.start(std::max(duration, std::chrono::milliseconds(0)));
+    co_await timer;
+}
+
+QCoro::Task<> typeText(std::weak_ptr<KeyEventSink> sink, QString text, double typingSpeed) {
+    const std::vector<TypedCharacter> characters = splitIntoTypedCharacters(text);
+    if (characters.empty()) co_return;
+    TextEndNotice endNotice(sink);
+    std::optional<std::chrono::milliseconds> pause;
+
+    const std::span<const TypedCharacter> all(characters);
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        for (;;) {
+            std::chrono::milliseconds delay{0};
+            {
+                // Held only between waits: the sink's owner may go away while we wait.
+                const auto target = sink.lock();
+                if (!target) co_return;
+                delay = target->delayBefore(all.subspan(i));
+                if (delay <= std::chrono::milliseconds(0)) target->sendCharacter(characters[i]);
+            }
+            if (delay <= std::chrono::milliseconds(0)) break;
+            co_await waitPrecisely(delay);
+        }
+        // Taken once, after the first character's events: a speed that is not
+        // finite fails here, and the rest of the text is not typed.
+        if (!pause) pause = pauseAfterCharacter(typingSpeed);
+        co_await waitPrecisely(*pause);
+    }
+}
+
+}  // namespace scriva

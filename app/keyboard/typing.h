@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringView>
+
+#include <chrono>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <vector>
+
+namespace scriva {
+
+// One typed character: a single UTF-16 unit (a lone surrogate included), or a
+// high and a low surrogate that together make a character above U+FFFF.
+struct TypedCharacter {
+    char16_t units[2] = {0, 0};
+    int unitCount = 1;
+
+    std::u16string_view utf16() const { return {units, static_cast<std::size_t>(unitCount)}; }
+    // The code point; a lone surrogate is returned as itself.
+    char32_t codePoint() const;
+    bool operator==(const TypedCharacter&) const = default;
+};
+
+// The text's characters in typing order. U+0000 is left out: nothing is typed for it.
+std::vector<TypedCharacter> splitIntoTypedCharacters(QStringView text);
+
+// Where typed characters go: a platform's synthesised key events. Every call
+// is synchronous; the typing routine does all the waiting.
+class KeyEventSink {
+public:
+    virtual ~KeyEventSink() = default;
+
+    // How long to wait before `current` can be sent; upcoming starts with
+    // current and holds the rest of its text, so that a sink can prepare ahead
+    // (X11 maps batches of characters onto spare keycodes and lets them
+    // settle). Asked again after the wait, until it answers zero.
+    virtual std::chrono::milliseconds delayBefore(std::span<const TypedCharacter> upcoming) {
+        (void)upcoming;
+        return std::chrono::milliseconds(0);
+    }
+
+    // Sends the key events of one character.
+    virtual void sendCharacter(const TypedCharacter& character) = 0;
+
+    // A text has ended (completed, failed or abandoned).
+    virtual void textEnded() {}
+};
+
+// A sink whose platform takes one UTF-16 unit per key event: every unit of a
+// character is sent as key-down then key-up, high surrogate first.
+class UnitKeyEventSink : public KeyEventSink {
+public:
+    void sendCharacter(const TypedCharacter& character) final;
+
+protected:
+    virtual void sendUnitKey(char16_t unit, bool keyUp) = 0;
+};
+
+// Thrown when the typing speed is NaN or infinite.
+class InvalidTypingSpeed : public std::invalid_argument {
+public:
+    InvalidTypingSpeed() : std::invalid_argument("typing speed is not a finite number") {}
+};
+
+// The wait after each character: the speed truncated toward zero to whole
+// milliseconds. Throws InvalidTypingSpeed when the speed is not finite.
+std::chrono::milliseconds pauseAfterCharacter(double typingSpeed);
+
+// Waits on a precise timer without blocking the thread. Zero or less still
+// returns to the event loop once, so that pending work runs.
+QCoro::Task<> waitPrecisely(std::chrono::milliseconds duration);
+
+// Types text into the sink: each character's key events, then the pause after
+// it. Fails with InvalidTypingSpeed after the first character's events when
+// the speed is not finite. Stops quietly when the sink is destroyed meanwhile
+// (its owner went away). Calls are not serialised: keeping texts apart is the
+// caller's task.
+QCoro::Task<> typeText(std::weak_ptr<KeyEventSink> sink, QString text, double typingSpeed);
+
+}  // namespace scriva

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QSettings>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace scriva {
+
+inline constexpr char kUserMobileKey[] = "user_mobile";
+inline constexpr char kTypingSpeedKey[] = "typing_speed";
+inline constexpr double kDefaultTypingSpeed = 25.0;
+
+class PreferenceError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The user's preferences, kept per user by QSettings ("Tarvena", "Scriva").
+// Values are loaded into memory once per process; reads come from memory,
+// writes change memory at once and then the permanent store.
+class PreferenceStore {
+public:
+    // The process's store. The first request loads it; every later request,
+    // one made while that load runs included, gets the same store. A failed
+    // load fails the request (PreferenceError) and the next request loads afresh.
+    static QCoro::Task<PreferenceStore*> getInstance();
+
+    std::optional<QString> getString(const QString& key) const;
+    std::optional<double> getDouble(const QString& key) const;  // nothing unless a finite number
+
+    // Each returns whether the permanent store took the change; memory keeps
+    // the new value either way.
+    QCoro::Task<bool> setString(const QString& key, QString value);
+    QCoro::Task<bool> setDouble(const QString& key, double value);
+    QCoro::Task<bool> remove(const QString& key);
+
+    // Where values are kept; tests point this at a file of their own or at a
+    // factory that throws PreferenceError. Resets the loaded store.
+    using Backend = std::function<std::unique_ptr<QSettings>()>;
+    static void setBackendForTesting(Backend backend);
+
+private:
+    explicit PreferenceStore(std::unique_ptr<QSettings> settings);
+    static std::unique_ptr<PreferenceStore> load();
+    bool persist();
+
+    std::unique_ptr<QSettings> m_settings;
+    QVariantMap m_values;
+};
+
+// The signed-in user's number: absent unless exactly ten ASCII digits, since
+// it becomes part of request addresses (an empty one counts as absent too).
+std::optional<QString> savedMobileNumber(const PreferenceStore& store);
+// The pause after each typed character, 25 ms when none is saved.
+double savedTypingSpeed(const PreferenceStore& store);
+
+}  // namespace scriva

@@ -1,0 +1,168 @@
+#include "session_link.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QMetaEnum>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QtDebug>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+
+namespace scriva {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+// The reply's error, named without its address (which holds the mobile number).
+QString describeNetworkError(QNetworkReply::NetworkError error) {
+    switch (error) {
+        case QNetworkReply::ConnectionRefusedError: return QStringLiteral("connection refused");
+        case QNetworkReply::RemoteHostClosedError: return QStringLiteral("connection closed by the server");
+        case QNetworkReply::HostNotFoundError: return QStringLiteral("host not found");
+        case QNetworkReply::TimeoutError: return QStringLiteral("connection timed out");
+        case QNetworkReply::SslHandshakeFailedError: return QStringLiteral("TLS handshake failed");
+        case QNetworkReply::TemporaryNetworkFailureError:
+        case QNetworkReply::NetworkSessionFailedError: return QStringLiteral("network unavailable");
+        default: {
+            const char* key = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
+            return QStringLiteral("network error %1").arg(key ? QLatin1String(key) : QLatin1String("unknown"));
+        }
+    }
+}
+
+QByteArray compact(const Json& body) { return QByteArray::fromStdString(body.dump()); }
+
+}  // namespace
+
+void logRequestFailure(const char* prefix, const QString& error) {
+    qDebug().noquote() << QLatin1String(prefix) + error;
+}
+
+SessionLink::SessionLink(QNetworkAccessManager* network, QString databaseBaseUrl,
+                         std::chrono::milliseconds deadline)
+    : m_network(network), m_baseUrl(std::move(databaseBaseUrl)), m_deadline(deadline) {
+    while (m_baseUrl.endsWith(QLatin1Char('/'))) m_baseUrl.chop(1);
+}
+
+QUrl SessionLink::recordAddress(const QString& mobile) const {
+    return QUrl(m_baseUrl + QLatin1String("/sessions/") + mobile + QLatin1String(".json"));
+}
+
+QUrl SessionLink::textAddress(const QString& mobile) const {
+    return QUrl(m_baseUrl + QLatin1String("/sessions/") + mobile + QLatin1String("/text.json"));
+}
+
+QCoro::Task<SessionLink::Answer> SessionLink::send(QByteArray method, QUrl address,
+                                                   std::optional<QByteArray> body) {
+    if (!m_network) throw SessionError("no network manager");
+    const std::chrono::milliseconds limit = m_deadline;
+    QNetworkRequest request(address);
+    if (body) {
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/plain; charset=utf-8"));
+    }
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
+        body ? m_network->sendCustomRequest(request, method, *body) : m_network->get(request),
+        [](QNetworkReply* r) { r->deleteLater(); });
+
+    // The deadline covers the whole exchange, not just silence on the line:
+    // a stalled server must not let requests pile up.
+    bool expired = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply.get(), [&expired, r = reply.get()] {
+        expired = true;
+        r->abort();
+    });
+    deadline.start(limit);
+    co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
+    deadline.stop();
+
+    if (expired) {
+        throw SessionError(QStringLiteral("no answer within %1 ms").arg(limit.count()).toStdString());
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) throw SessionError(describeNetworkError(reply->error()).toStdString());
+    co_return Answer{status.toInt(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(),
+                     reply->readAll()};
+}
+
+QCoro::Task<LoginLookup> SessionLink::lookupLogin(QString mobile) {
+    if (!isValidMobileNumber(mobile)) co_return LoginLookup::NotRegistered;
+    try {
+        const Answer answer = co_await send("GET", recordAddress(mobile), std::nullopt);
+        if (answer.status == 200 && decodeBody(answer.contentType, answer.body) != QLatin1String("null")) {
+            co_return LoginLookup::Registered;
+        }
+        co_return LoginLookup::NotRegistered;
+    } catch (const SessionError&) {
+        co_return LoginLookup::NetworkError;
+    }
+}
+
+QCoro::Task<bool> SessionLink::patch(QString mobile, QByteArray body, const char* logPrefix) {
+    try {
+        if (!isValidMobileNumber(mobile)) throw SessionError("the mobile number is not ten digits");
+        // The answer to a PATCH is not looked at: any status counts as done.
+        co_await send("PATCH", recordAddress(mobile), body);
+        co_return true;
+    } catch (const SessionError& error) {
+        logRequestFailure(logPrefix, QString::fromStdString(error.what()));
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> SessionLink::updateStatusForLogin(QString mobile) {
+    Json body;
+    body[record::kScrivaStatus] = record::kLoginPage;
+    body[record::kConnectionStatus] = record::kOffline;
+    body[record::kWinStatus] = record::kWindows;
+    co_return co_await patch(std::move(mobile), compact(body), log_prefix::kUpdateStatus);
+}
+
+QCoro::Task<bool> SessionLink::updateServerStatus(QString mobile, QString connectionStatus,
+                                                  std::optional<QString> scrivaStatus) {
+    Json body = Json::object();
+    if (scrivaStatus) body[record::kScrivaStatus] = scrivaStatus->toStdString();
+    body[record::kConnectionStatus] = connectionStatus.toStdString();
+    co_return co_await patch(std::move(mobile), compact(body), log_prefix::kUpdateServerStatus);
+}
+
+QCoro::Task<bool> SessionLink::clearText(QString mobile) {
+    Json body;
+    body[record::kText] = nullptr;
+    co_return co_await patch(std::move(mobile), compact(body), log_prefix::kFetchText);
+}
+
+QCoro::Task<StatusPoll> SessionLink::fetchStatus(QString mobile) {
+    try {
+        if (!isValidMobileNumber(mobile)) throw SessionError("the mobile number is not ten digits");
+        const Answer answer = co_await send("GET", recordAddress(mobile), std::nullopt);
+        if (answer.status != 200) co_return StatusPoll{};
+        const QString text = decodeBody(answer.contentType, answer.body);
+        if (text == QLatin1String("null")) co_return StatusPoll{};
+        co_return StatusPoll{false, parseSessionStatus(text)};
+    } catch (const SessionError& error) {
+        logRequestFailure(log_prefix::kCheckDictoStatus, QString::fromStdString(error.what()));
+        co_return StatusPoll{true, std::nullopt};
+    }
+}
+
+QCoro::Task<TextPoll> SessionLink::fetchText(QString mobile) {
+    try {
+        if (!isValidMobileNumber(mobile)) throw SessionError("the mobile number is not ten digits");
+        const Answer answer = co_await send("GET", textAddress(mobile), std::nullopt);
+        if (answer.status != 200) co_return TextPoll{};
+        const QString text = decodeBody(answer.contentType, answer.body);
+        if (text == QLatin1String("null")) co_return TextPoll{};
+        co_return TextPoll{false, parseTextValue(text)};
+    } catch (const SessionError& error) {
+        logRequestFailure(log_prefix::kFetchText, QString::fromStdString(error.what()));
+        co_return TextPoll{true, std::nullopt};
+    }
+}
+
+}  // namespace scriva

@@ -1,0 +1,66 @@
+#include "localization_service.h"
+#include "run_task.h"
+
+#include <gtest/gtest.h>
+
+using scriva::LocalizationService;
+using scriva::UnknownCatalogueKey;
+
+TEST(LocalizationService, OneSharedInstanceThatInitialisesAtOnce) {
+    LocalizationService& first = LocalizationService::instance();
+    EXPECT_EQ(&first, &LocalizationService::instance());
+    scriva::test::run(first.initialize());
+    EXPECT_EQ(first.languages().count("English"), 1u);
+}
+
+TEST(LocalizationService, EnglishTableHoldsTheCatalogueInOrder) {
+    const auto& english = LocalizationService::instance().languages().at("English");
+    ASSERT_EQ(english.size(), 37u);
+    EXPECT_EQ(english.front().first, "login_title");
+    EXPECT_EQ(english.back().first, "linux_wayland_content");
+}
+
+TEST(LocalizationService, LooksUpExactTexts) {
+    const struct {
+        const char* key;
+        QString text;
+    } cases[] = {
+        {"logout", "Logout"},
+        {"login_title", "Login"},
+        {"login_button", "Login"},
+        {"connected", "Connected"},
+        {"request_accept", "Please accept the request in the Dicto app..."},
+        {"keyboard_switch_notice_title", "Keyboard switch notice...."},
+        {"login_subtitle", "Enter the same number you used in the 'Dicto' app."},
+        {"internet_check", "Please check your internet connection."},
+        {"keyboard_switch_notice",
+         "Your computer's keyboard was set to a different layout (like Google Input or InScript). "
+         "For accurate and fast typing, we have switched to the English keyboard."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LocalizationService::instance().getTranslatedValue(c.key), c.text) << c.key;
+    }
+}
+
+TEST(LocalizationService, MultiLineTextsKeepTheirLineBreaks) {
+    const struct {
+        const char* key;
+        qsizetype lineBreaks;
+    } cases[] = {
+        {"auto_connect_off_qr", 1},
+        {"macos_permission_content", 2},
+        {"linux_xdotool_content", 4},
+        {"linux_wayland_content", 2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LocalizationService::instance().getTranslatedValue(c.key).count('\n'), c.lineBreaks)
+            << c.key;
+    }
+}
+
+TEST(LocalizationService, UnknownKeyIsAnErrorNotAText) {
+    for (const char* key : {"Logout", "logout ", "", "no_such_key"}) {
+        EXPECT_THROW(LocalizationService::instance().getTranslatedValue(key), UnknownCatalogueKey)
+            << '"' << key << '"';
+    }
+}

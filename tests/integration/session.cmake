@@ -1,0 +1,9 @@
+scriva_add_test(NAME integration_session_database
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/session/session_database_test.cpp
+  LIBS scriva_session
+  LABELS integration
+  FIXTURES session_database)
+scriva_add_test(NAME integration_session_faults
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/session/session_faults_test.cpp
+  LIBS scriva_session
+  LABELS integration)

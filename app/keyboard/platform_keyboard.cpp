@@ -1,8 +1,22 @@
 #include "keyboard_output.h"
 
+#if defined(Q_OS_WIN) || defined(_WIN32)
+#include "win32/user32_keyboard_api.h"
+#include "windows_utils.h"
+#elif defined(__linux__)
+#include "linux_utils.h"
+#endif
+
 namespace scriva {
 
-// Filled in as the platform implementations land.
-std::unique_ptr<KeyboardOutput> createPlatformKeyboard() { return nullptr; }
+std::unique_ptr<KeyboardOutput> createPlatformKeyboard() {
+#if defined(_WIN32)
+    return std::make_unique<WindowsUtils>(std::make_shared<win32::User32KeyboardApi>());
+#elif defined(__linux__)
+    return std::make_unique<LinuxUtils>();
+#else
+    return nullptr;  // no keyboard output on this platform (MacOSUtils is empty)
+#endif
+}
 
 }  // namespace scriva

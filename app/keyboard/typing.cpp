@@ -63,9 +63,9 @@ void UnitKeyEventSink::sendCharacter(const TypedCharacter& character) {
 
 std::chrono::milliseconds pauseAfterCharacter(double typingSpeed) {
     if (!std::isfinite(typingSpeed)) throw InvalidTypingSpeed();
-    // Beyond the range of a millisecond count the wait is "forever" anyway.
+    // Negative speeds mean no wait; beyond a timer's range the wait is "forever" anyway.
     constexpr double longest = double(std::numeric_limits<int>::max());
-    return std::chrono::milliseconds(static_cast<long long>(std::trunc(std::clamp(typingSpeed, -1.0, longest))));
+    return std::chrono::milliseconds(static_cast<long long>(std::trunc(std::clamp(typingSpeed, 0.0, longest))));
 }
 
 QCoro::Task<> waitPrecisely(std::chrono::milliseconds duration) {
@@ -76,7 +76,7 @@ QCoro::Task<> waitPrecisely(std::chrono::milliseconds duration) {
     co_await timer;
 }
 
-QCoro::Task<> typeText(std::weak_ptr<KeyEventSink> sink, QString text, double typingSpeed) {
+QCoro::Task<> typeText(std::weak_ptr<KeyEventSink> sink, QString text, double typingSpeed, WaitFunction wait) {
     const std::vector<TypedCharacter> characters = splitIntoTypedCharacters(text);
     if (characters.empty()) co_return;
     TextEndNotice endNotice(sink);
@@ -94,12 +94,12 @@ QCoro::Task<> typeText(std::weak_ptr<KeyEventSink> sink, QString text, double ty
                 if (delay <= std::chrono::milliseconds(0)) target->sendCharacter(characters[i]);
             }
             if (delay <= std::chrono::milliseconds(0)) break;
-            co_await waitPrecisely(delay);
+            co_await wait(delay);
         }
         // Taken once, after the first character's events: a speed that is not
         // finite fails here, and the rest of the text is not typed.
         if (!pause) pause = pauseAfterCharacter(typingSpeed);
-        co_await waitPrecisely(*pause);
+        co_await wait(*pause);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QStringView>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -78,6 +79,9 @@ QCoro::Task<> waitPrecisely(std::chrono::milliseconds duration);
 // the speed is not finite. Stops quietly when the sink is destroyed meanwhile
 // (its owner went away). Calls are not serialised: keeping texts apart is the
 // caller's task.
-QCoro::Task<> typeText(std::weak_ptr<KeyEventSink> sink, QString text, double typingSpeed);
+// wait is how the routine waits (tests record the waits through it).
+using WaitFunction = std::function<QCoro::Task<>(std::chrono::milliseconds)>;
+QCoro::Task<> typeText(std::weak_ptr<KeyEventSink> sink, QString text, double typingSpeed,
+                       WaitFunction wait = waitPrecisely);
 
 }  // namespace scriva

@@ -1,0 +1,41 @@
+#include "linux_utils.h"
+
+#include "typing.h"
+#include "x11/spare_keycode_typist.h"
+
+#include <QtGlobal>
+
+namespace scriva {
+
+namespace {
+
+bool isWaylandSession() {
+    // Under Wayland, X11 clients (XWayland) cannot send keys to Wayland windows.
+    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           qEnvironmentVariable("XDG_SESSION_TYPE").compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+LinuxUtils::LinuxUtils(std::chrono::milliseconds settle) {
+    if (!isWaylandSession()) typist_ = x11::SpareKeycodeTypist::open(settle);
+}
+
+LinuxUtils::~LinuxUtils() = default;
+
+QCoro::Task<> LinuxUtils::typeText(QString text, double typingSpeed) {
+    if (!typist_) throw TypingUnavailableError();
+    co_await scriva::typeText(typist_, std::move(text), typingSpeed);
+}
+
+QCoro::Task<bool> LinuxUtils::switchKeyboardIfNecessary() {
+    keyboardChecked_ = true;
+    co_return false;
+}
+
+std::optional<TypingUnavailable> LinuxUtils::typingUnavailable() const {
+    if (typist_) return std::nullopt;
+    return TypingUnavailable{QStringLiteral("linux_wayland_title"), QStringLiteral("linux_wayland_content")};
+}
+
+}  // namespace scriva

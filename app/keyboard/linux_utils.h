@@ -1,0 +1,46 @@
+#pragma once
+
+#include "keyboard_output.h"
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+
+namespace scriva {
+
+namespace x11 {
+class SpareKeycodeTypist;
+}
+
+// Thrown by typeText where this session cannot receive synthesised keys.
+class TypingUnavailableError : public std::runtime_error {
+public:
+    TypingUnavailableError() : std::runtime_error("typing is unavailable in this session") {}
+};
+
+// Keyboard output on Linux: X11 through XTest with Unicode keysyms. A Wayland
+// session, or one without an X display, cannot take synthesised keys for its
+// windows; typing is then refused and typingUnavailable() says why.
+//
+// The layout guard never switches: characters are typed through keycodes of
+// our own whose symbols hold in every XKB group, so the active layout does not
+// change what arrives. It keeps the armed/spent flag all the same.
+class LinuxUtils : public KeyboardOutput {
+public:
+    // settle: how long a keyboard mapping change is left to reach the
+    // receiving programs before and after its keys are pressed.
+    explicit LinuxUtils(std::chrono::milliseconds settle = std::chrono::milliseconds(50));
+    ~LinuxUtils() override;
+
+    QCoro::Task<> typeText(QString text, double typingSpeed) override;
+    QCoro::Task<bool> switchKeyboardIfNecessary() override;
+    void resetKeyboardCheck() override { keyboardChecked_ = false; }
+    bool keyboardChecked() const override { return keyboardChecked_; }
+    std::optional<TypingUnavailable> typingUnavailable() const override;
+
+private:
+    std::shared_ptr<x11::SpareKeycodeTypist> typist_;
+    bool keyboardChecked_ = false;
+};
+
+}  // namespace scriva

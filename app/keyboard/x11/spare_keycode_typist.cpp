@@ -100,6 +100,15 @@ std::chrono::milliseconds SpareKeycodeTypist::until(Clock::time_point when, Cloc
     return std::max(std::chrono::ceil<std::chrono::milliseconds>(when - now), std::chrono::milliseconds(1));
 }
 
+SpareKeycodeTypist::Clock::time_point SpareKeycodeTypist::freeAt(const Pool& pool) const {
+    // Its last press must have reached the receiving program; and a batch
+    // mapped for characters still to come is kept for them (unless nobody
+    // came for it: a text that ended or failed).
+    Clock::time_point free = pool.lastPressAt + settle_;
+    if (pool.waitingForFirstPress) free = std::max(free, pool.mappedAt + 4 * settle_);
+    return free;
+}
+
 std::chrono::milliseconds SpareKeycodeTypist::delayBefore(std::span<const TypedCharacter> upcoming) {
     restoreTimer_.stop();
     const auto now = Clock::now();
@@ -110,12 +119,12 @@ std::chrono::milliseconds SpareKeycodeTypist::delayBefore(std::span<const TypedC
         prepareNextBatch(upcoming, now);
         return std::chrono::milliseconds(0);
     }
-    // Not mapped: take the pool whose last press is oldest, once that press has settled.
-    const auto oldest = std::min_element(pools_.begin(), pools_.end(), [](const Pool& a, const Pool& b) {
-        return a.lastPressAt < b.lastPressAt;
+    // Not mapped: take the pool that is free first.
+    const auto first = std::min_element(pools_.begin(), pools_.end(), [this](const Pool& a, const Pool& b) {
+        return freeAt(a) < freeAt(b);
     });
-    if (!settled(oldest->lastPressAt, now)) return until(oldest->lastPressAt + settle_, now);
-    mapBatch(static_cast<int>(oldest - pools_.begin()), upcoming, now);
+    if (freeAt(*first) > now) return until(freeAt(*first), now);
+    mapBatch(static_cast<int>(first - pools_.begin()), upcoming, now);
     return settle_;
 }
 
@@ -132,7 +141,7 @@ void SpareKeycodeTypist::prepareNextBatch(std::span<const TypedCharacter> upcomi
     }
     if (firstUnmapped == end) return;  // nothing to prepare within sight
     for (std::size_t p = 0; p < pools_.size(); ++p) {
-        if (!needed.contains(static_cast<int>(p)) && settled(pools_[p].lastPressAt, now)) {
+        if (!needed.contains(static_cast<int>(p)) && freeAt(pools_[p]) <= now) {
             mapBatch(static_cast<int>(p), upcoming.subspan(firstUnmapped), now);
             return;
         }
@@ -157,6 +166,7 @@ void SpareKeycodeTypist::mapBatch(int poolIndex, std::span<const TypedCharacter>
     writePool(pool);
     XFlush(display_);
     pool.mappedAt = now;
+    pool.waitingForFirstPress = used > 0;
 }
 
 void SpareKeycodeTypist::writePool(const Pool& pool) {
@@ -184,7 +194,9 @@ void SpareKeycodeTypist::sendCharacter(const TypedCharacter& character) {
     XTestFakeKeyEvent(display_, found->second.keycode, True, CurrentTime);
     XTestFakeKeyEvent(display_, found->second.keycode, False, CurrentTime);
     XFlush(display_);
-    pools_[static_cast<std::size_t>(found->second.pool)].lastPressAt = Clock::now();
+    Pool& pool = pools_[static_cast<std::size_t>(found->second.pool)];
+    pool.lastPressAt = Clock::now();
+    pool.waitingForFirstPress = false;
 }
 
 void SpareKeycodeTypist::textEnded() {
@@ -204,6 +216,7 @@ void SpareKeycodeTypist::restoreWhenSettled() {
             std::fill(pool.keysyms.begin(), pool.keysyms.end(), NoSymbol);
             writePool(pool);
         }
+        pool.waitingForFirstPress = false;
     }
     mapped_.clear();
     XFlush(display_);

@@ -47,6 +47,7 @@ private:
         std::vector<unsigned long> keysyms;  // what the pool now carries, by slot
         Clock::time_point mappedAt{};
         Clock::time_point lastPressAt{};
+        bool waitingForFirstPress = false;  // mapped for characters still to come
     };
     struct Slot {
         int pool;
@@ -58,6 +59,7 @@ private:
 
     bool settled(Clock::time_point since, Clock::time_point now) const { return now - since >= settle_; }
     std::chrono::milliseconds until(Clock::time_point when, Clock::time_point now) const;
+    Clock::time_point freeAt(const Pool& pool) const;
     void prepareNextBatch(std::span<const TypedCharacter> upcoming, Clock::time_point now);
     void mapBatch(int pool, std::span<const TypedCharacter> from, Clock::time_point now);
     void writePool(const Pool& pool);

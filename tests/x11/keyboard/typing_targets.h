@@ -1,0 +1,42 @@
+#pragma once
+
+// Real programs that receive typed text on the test X display: xterm running
+// `cat > file` on a raw terminal, and the small Qt text window. Each writes
+// what it received to a file; focus() gives it the keyboard focus.
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace scriva::test {
+
+class TypingTarget {
+public:
+    enum class Kind { XTerm, QtWindow };
+
+    // Starts the program and waits until it is ready; check ready().
+    TypingTarget(Kind kind, const QString& textWindowProgram);
+    ~TypingTarget();
+
+    bool ready() const { return ready_; }
+    QString name() const { return kind_ == Kind::XTerm ? QStringLiteral("xterm") : QStringLiteral("Qt window"); }
+    // Gives the window the keyboard focus (XSetInputFocus through xdotool).
+    bool focus();
+    // What arrived so far, decoded from UTF-8.
+    QString received() const;
+    // Waits until received() equals expected, or limitMs passes without
+    // anything new arriving; returns received().
+    QString waitFor(const QString& expected, int quietLimitMs = 3000) const;
+    void clear();
+
+private:
+    Kind kind_;
+    QTemporaryDir dir_;
+    QProcess process_;
+    QString windowId_;
+    bool ready_ = false;
+};
+
+}  // namespace scriva::test

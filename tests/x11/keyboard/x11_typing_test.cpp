@@ -1,0 +1,133 @@
+// LinuxUtils typing into real programs on a private X server: xterm running
+// `cat > file` and a small Qt text window. What arrives must be exactly what
+// was typed, and the keyboard mapping must be back as it was afterwards.
+#include "linux_utils.h"
+#include "typing_targets.h"
+
+#include "run_task.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <vector>
+
+namespace {
+
+using scriva::test::TypingTarget;
+
+// The whole core keyboard mapping, to compare before and after.
+std::vector<KeySym> keyboardMapping() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return {};
+    int minKeycode = 0, maxKeycode = 0, perKeycode = 0;
+    XDisplayKeycodes(display, &minKeycode, &maxKeycode);
+    const int count = maxKeycode - minKeycode + 1;
+    KeySym* syms = XGetKeyboardMapping(display, static_cast<KeyCode>(minKeycode), count, &perKeycode);
+    std::vector<KeySym> mapping(syms, syms + count * perKeycode);
+    XFree(syms);
+    XCloseDisplay(display);
+    return mapping;
+}
+
+struct TextCase {
+    const char* name;
+    QString text;
+    double speed;
+};
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+
+// Enough distinct characters to need several keyboard mapping batches.
+QString mixedText() {
+    return QString::fromUtf8(
+        "आज का मौसम बहुत अच्छा है, तापमान 27°C है। Weather today: sunny & warm (27°C)! "
+        "क्षत्रिय ज्ञान श्री द्वार त्र्य हृदय 😀🙏🏽👩‍💻🇮🇳 "
+        "Quick brown fox #42 jumps @ 09:15 — «ok» ñ ü ß € ½ "
+        "मराठी: महाराष्ट्र, पुणे, ज्ञानेश्वर। தமிழ் বাংলা ગુજરાતી ਪੰਜਾਬੀ ");
+}
+
+class X11Typing : public ::testing::TestWithParam<TextCase> {
+protected:
+    static void SetUpTestSuite() {
+        originalMapping_ = new std::vector<KeySym>(keyboardMapping());
+        keyboard_ = new scriva::LinuxUtils();
+        xterm_ = new TypingTarget(TypingTarget::Kind::XTerm, QStringLiteral(SCRIVA_TEXT_WINDOW));
+        qtWindow_ = new TypingTarget(TypingTarget::Kind::QtWindow, QStringLiteral(SCRIVA_TEXT_WINDOW));
+    }
+    static void TearDownTestSuite() {
+        delete xterm_;
+        delete qtWindow_;
+        delete keyboard_;
+        delete originalMapping_;
+    }
+
+    static inline std::vector<KeySym>* originalMapping_ = nullptr;
+    static inline scriva::LinuxUtils* keyboard_ = nullptr;
+    static inline TypingTarget* xterm_ = nullptr;
+    static inline TypingTarget* qtWindow_ = nullptr;
+};
+
+TEST_P(X11Typing, ArrivesExactlyAndTheMappingComesBack) {
+    ASSERT_FALSE(originalMapping_->empty());
+    ASSERT_FALSE(keyboard_->typingUnavailable().has_value());
+    for (TypingTarget* target : {xterm_, qtWindow_}) {
+        SCOPED_TRACE(target->name().toStdString());
+        ASSERT_TRUE(target->ready());
+        target->clear();
+        ASSERT_TRUE(target->focus());
+        scriva::test::run(keyboard_->typeText(GetParam().text, GetParam().speed));
+        EXPECT_EQ(target->waitFor(GetParam().text).toStdString(), GetParam().text.toStdString());
+        // Put back a settle after the last text, while the keyboard lives on.
+        EXPECT_TRUE(scriva::test::spinUntil([] { return keyboardMapping() == *originalMapping_; },
+                                            std::chrono::seconds(2)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, X11Typing,
+    ::testing::Values(
+        TextCase{"Ascii", QStringLiteral("The quick brown fox jumps over the lazy dog 0123456789 "
+                                         "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~ "),
+                 5},
+        TextCase{"DevanagariConjuncts", QString::fromUtf8("क्षत्रिय ज्ञान श्रीमान् द्वार हिन्दी स्त्री त्र्यंबक "), 5},
+        TextCase{"Emoji", QString::fromUtf8("😀 🙏🏽 👩‍💻 🇮🇳 ❤️ "), 5},
+        TextCase{"MixedAtFullSpeed", mixedText(), 0},
+        TextCase{"MixedAtFiveMs", mixedText(), 5}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(X11Keyboard, TwoTextsAtOnceBothArriveWhole) {
+    // Calls are not serialised; interleaving is the caller's business, but no
+    // character may be lost or changed while two texts share the keycodes.
+    TypingTarget target(TypingTarget::Kind::QtWindow, QStringLiteral(SCRIVA_TEXT_WINDOW));
+    ASSERT_TRUE(target.ready());
+    ASSERT_TRUE(target.focus());
+    const auto mappingBefore = keyboardMapping();
+    {
+        scriva::LinuxUtils keyboard;
+        const QString first = QString::fromUtf8("नमस्ते दुनिया 😀 ");
+        const QString second = QString::fromUtf8("hello ज्ञान world ");
+        auto a = keyboard.typeText(first, 3);
+        auto b = keyboard.typeText(second, 4);
+        scriva::test::run(std::move(a));
+        scriva::test::run(std::move(b));
+        const QString received = target.waitFor(QString(first.size() + second.size(), u'?'), 1500);
+        QString sortedReceived = received;
+        QString sortedExpected = first + second;
+        std::sort(sortedReceived.begin(), sortedReceived.end());
+        std::sort(sortedExpected.begin(), sortedExpected.end());
+        EXPECT_TRUE(sortedReceived == sortedExpected) << "received: " << received.toStdString();
+    }
+    // Destroying the keyboard puts the mapping back at once.
+    EXPECT_EQ(keyboardMapping(), mappingBefore);
+}
+
+TEST(X11Keyboard, WaylandSessionIsRefusedEvenWithADisplay) {
+    qputenv("WAYLAND_DISPLAY", "wayland-0");
+    scriva::LinuxUtils keyboard;
+    qunsetenv("WAYLAND_DISPLAY");
+    ASSERT_TRUE(keyboard.typingUnavailable().has_value());
+    EXPECT_EQ(keyboard.typingUnavailable()->titleKey, "linux_wayland_title");
+    EXPECT_FALSE(scriva::LinuxUtils().typingUnavailable().has_value());
+}
+
+}  // namespace

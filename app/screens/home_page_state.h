@@ -1,0 +1,157 @@
+#pragma once
+
+#include "connectivity.h"
+#include "keyboard_output.h"
+#include "localization_service.h"
+#include "session_link.h"
+#include "window_manager.h"
+
+#include <QCoro/QCoroTask>
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QVariantAnimation>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace scriva {
+
+// What the home screen works with, handed in by the application shell
+// (and by tests).
+struct HomeServices {
+    SessionLink* session = nullptr;
+    WindowManager* windowManager = nullptr;
+    Connectivity* connectivity = nullptr;
+    std::function<std::unique_ptr<KeyboardOutput>()> createKeyboard = createPlatformKeyboard;
+};
+
+// The home screen's clocks. Tests shorten them; the program uses these.
+struct HomeTimings {
+    std::chrono::milliseconds statusPoll{2000};
+    std::chrono::milliseconds textPoll{300};
+    std::chrono::milliseconds keyboardNotice{3000};
+    std::chrono::milliseconds minimiseAfterConnect{5000};
+    std::chrono::milliseconds closeWriteLimit{3000};
+    std::chrono::milliseconds closeDelay{500};
+    std::chrono::milliseconds blinkHalfPeriod{800};
+};
+
+// The home screen's state: the status monitor, the text relay, the typing
+// speed and the screen's lifecycle. Shared (std::shared_ptr) by the screen,
+// its timers, the requests under way and the delayed actions, so it lives
+// until the last of them has finished; once the screen is gone, a routine
+// that resumes changes nothing, except a text poll under way, which still
+// types and clears a new text.
+//
+// The fields the screen shows are properties; every screen update emits
+// screenUpdated() once, however many fields it changed.
+class HomePageState : public QObject, public std::enable_shared_from_this<HomePageState> {
+    Q_OBJECT
+    Q_PROPERTY(QString mobileNumber READ mobileNumber CONSTANT)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY screenUpdated)
+    Q_PROPERTY(QString statusDetail READ statusDetail NOTIFY screenUpdated)
+    Q_PROPERTY(bool isConnected READ isConnected NOTIFY screenUpdated)
+    Q_PROPERTY(double typingSpeed READ typingSpeed NOTIFY screenUpdated)
+    Q_PROPERTY(double blinkValue READ blinkValue NOTIFY blinkValueChanged)
+    Q_PROPERTY(QString typingUnavailableTitle READ typingUnavailableTitle CONSTANT)
+    Q_PROPERTY(QString typingUnavailableText READ typingUnavailableText CONSTANT)
+
+public:
+    static std::shared_ptr<HomePageState> create(QString mobileNumber, HomeServices services,
+                                                 HomeTimings timings = {});
+    ~HomePageState() override;
+
+    QString mobileNumber() const { return m_mobileNumber; }
+    QString statusText() const { return m_statusText; }
+    QString statusDetail() const { return m_statusDetail; }
+    bool isConnected() const { return m_isConnected; }
+    double typingSpeed() const { return m_typingSpeed; }
+    QString lastText() const { return m_lastText; }
+    double blinkValue() const;
+    QString typingUnavailableTitle() const;
+    QString typingUnavailableText() const;
+    bool shown() const { return m_shown; }
+    bool textPollingActive() const { return m_textTimer != nullptr; }
+    KeyboardOutput* keyboard() const { return m_keyboard.get(); }
+
+    // Lifecycle: start-up once the screen is shown, teardown when it goes.
+    void startUp();
+    void teardown();
+
+    // Status monitor.
+    void startStatusPolling();
+    QCoro::Task<> checkDictoStatus();
+    void updateLocalizedStrings();
+
+    // Text relay.
+    void startTextPolling();
+    void stopTextPolling();
+    QCoro::Task<> fetchAndProcessText();
+    // Queues text (made safe, with one space appended) for typing; it starts
+    // at once when nothing else is being typed, else after the texts before it.
+    void simulateTyping(const QString& text);
+
+    // Typing speed: the slider sets it while dragged and saves it when let go.
+    QCoro::Task<> loadTypingSpeed();
+    Q_INVOKABLE void setTypingSpeedFromSlider(double sliderValue);
+    Q_INVOKABLE void saveTypingSpeedFromSlider(double sliderValue);
+    QCoro::Task<> saveTypingSpeed(double speed);
+
+    // Connectivity, logout, window close.
+    void listenToConnectivity();
+    void onConnectivityChanged(const QList<ConnectivityKind>& kinds);
+    QCoro::Task<> logout();
+    Q_INVOKABLE void startLogout();
+    QCoro::Task<> onWindowClose();
+
+signals:
+    void screenUpdated();
+    void blinkValueChanged();
+    // Logout is done: the login screen replaces this one, with the number.
+    void loginScreenRequested(const QString& mobileNumber);
+
+private:
+    HomePageState(QString mobileNumber, HomeServices services, HomeTimings timings);
+
+    struct ScreenUpdate {
+        std::optional<bool> isConnected = std::nullopt;
+        std::optional<QString> statusText = std::nullopt;
+        std::optional<QString> statusDetail = std::nullopt;
+        std::optional<double> typingSpeed = std::nullopt;
+    };
+    void update(const ScreenUpdate& change);
+    QString text(const char* key) const;
+    QCoro::Task<> failedStatusPoll();
+    QCoro::Task<> typeQueuedTexts();
+    void writeStatusInBackground(const QString& connectionStatus, std::optional<QString> scrivaStatus);
+    void minimiseIfStillConnected();
+
+    const QString m_mobileNumber;
+    const HomeServices m_services;
+    const HomeTimings m_timings;
+    LocalizationService& m_localizationService;
+    std::unique_ptr<KeyboardOutput> m_keyboard;
+
+    QString m_statusText;
+    QString m_statusDetail;
+    bool m_isConnected = false;
+    double m_typingSpeed = 25.0;
+    QString m_lastText;
+
+    std::unique_ptr<QVariantAnimation> m_blinkController;
+    std::unique_ptr<QTimer> m_statusTimer;
+    std::unique_ptr<QTimer> m_textTimer;
+    QMetaObject::Connection m_connectivitySubscription;
+    QMetaObject::Connection m_windowListener;
+
+    // Texts waiting to be typed, in fetch order, and whether one is being typed.
+    std::deque<QString> m_typingQueue;
+    bool m_typing = false;
+    bool m_shown = false;
+};
+
+}  // namespace scriva

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "home_page.h"
+#include "log_capture.h"
+#include "platform_fakes.h"
+#include "preferences.h"
+#include "recording_keyboard.h"
+#include "run_task.h"
+
+#include <QNetworkAccessManager>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace scriva::test {
+
+using namespace std::chrono_literals;
+
+// The home screen's clocks, shortened in proportion so scenarios run fast.
+inline HomeTimings fastTimings() {
+    HomeTimings t;
+    t.statusPoll = 150ms;
+    t.textPoll = 40ms;
+    t.keyboardNotice = 400ms;
+    t.minimiseAfterConnect = 600ms;
+    t.closeWriteLimit = 400ms;
+    t.closeDelay = 100ms;
+    return t;
+}
+
+// A home screen for one number, wired to a database at baseUrl, a recording
+// keyboard and the platform stand-ins; preferences in a file of its own.
+class HomeFixture {
+public:
+    explicit HomeFixture(const QString& baseUrl, const QString& mobile, HomeTimings timings = fastTimings(),
+                         double savedSpeed = 2)
+        : link(&network(), baseUrl, 2s) {
+        const QString prefs = prefsDir.filePath("prefs.ini");
+        {
+            QSettings raw(prefs, QSettings::IniFormat);
+            raw.setValue(kTypingSpeedKey, savedSpeed);
+        }
+        PreferenceStore::setBackendForTesting(
+            [prefs] { return std::make_unique<QSettings>(prefs, QSettings::IniFormat); });
+        HomeServices services;
+        services.session = &link;
+        services.windowManager = &windowManager;
+        services.connectivity = &connectivity;
+        services.createKeyboard = [this] {
+            auto made = std::make_unique<RecordingKeyboard>();
+            made->setSwitchResult(switchResult);
+            keyboard = made.get();
+            return made;
+        };
+        page = std::make_unique<HomePage>(mobile, services, timings);
+    }
+    ~HomeFixture() {
+        page.reset();
+        PreferenceStore::setBackendForTesting({});
+    }
+
+    HomePageState& state() const { return *page->state(); }
+    void show() {
+        page->show();
+        ASSERT_TRUE(spinUntil([&] { return state().typingSpeed() != 25.0; }, 2s)) << "typing speed not loaded";
+    }
+    bool waitConnected(bool connected, std::chrono::milliseconds limit = 3s) {
+        return spinUntil([&] { return state().isConnected() == connected; }, limit);
+    }
+
+    // One for the process, as in the program: requests still under way when
+    // a fixture goes (teardown's write) finish against it later.
+    static QNetworkAccessManager& network() {
+        static auto* manager = new QNetworkAccessManager;
+        return *manager;
+    }
+
+    QTemporaryDir prefsDir;
+    SessionLink link;
+    FakeWindowManager windowManager;
+    FakeConnectivity connectivity;
+    bool switchResult = false;
+    RecordingKeyboard* keyboard = nullptr;
+    std::unique_ptr<HomePage> page;
+};
+
+}  // namespace scriva::test

@@ -238,6 +238,7 @@ void HomePageState::startTextPolling() {
         return;
     }
     m_textTimer = std::make_unique<QTimer>();
+    m_textTimer->setTimerType(Qt::PreciseTimer);  // a coarse timer may fire up to 5 % late
     m_textTimer->setInterval(m_timings.textPoll);
     connect(m_textTimer.get(), &QTimer::timeout, this, [this] { fetchAndProcessText(); });
     m_textTimer->start();

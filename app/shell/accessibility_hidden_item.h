@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QQuickItem>
+
+namespace scriva {
+
+// The wrapper every screen is shown in (QML type AccessibilityHidden). It and
+// everything inside it are kept out of the accessibility tree: screen readers
+// are given nothing of the application's content. Without a screen it is an
+// empty box.
+class AccessibilityHiddenItem : public QQuickItem {
+    Q_OBJECT
+public:
+    explicit AccessibilityHiddenItem(QQuickItem* parent = nullptr);
+
+protected:
+    void componentComplete() override;
+};
+
+// Makes assistive technologies see an AccessibilityHiddenItem, and anything
+// inside one, as an invisible node without text or children. Once per process.
+void installAccessibilityHiding();
+
+}  // namespace scriva

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "configuration.h"
+
+class QNetworkAccessManager;
+
+namespace scriva {
+
+class Connectivity;
+class ScreenInfo;
+class WindowManager;
+
+namespace runtime {
+class QtEngine;
+}
+
+// What every screen may use, one instance each per process. The plug-in
+// services come from the host's registrations; any the host did not register
+// is null (the start-up refuses to go on without the window manager).
+struct AppServices {
+    runtime::QtEngine* engine = nullptr;
+    QNetworkAccessManager* network = nullptr;  // connections are reused
+    WindowManager* windowManager = nullptr;
+    Connectivity* connectivity = nullptr;
+    ScreenInfo* screenInfo = nullptr;
+    Configuration configuration;
+};
+
+}  // namespace scriva

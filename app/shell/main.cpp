@@ -1,0 +1,105 @@
+#include "main.h"
+
+#include "accessibility_hidden_item.h"
+#include "connectivity.h"
+#include "engine.h"
+#include "firebase_core.h"
+#include "localization_service.h"
+#include "my_desktop_app.h"
+#include "placeholder_screens.h"
+#include "screen_info.h"
+#include "screen_navigator.h"
+#include "startup_error.h"
+#include "window_manager.h"
+#include "window_preparation.h"
+
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QQmlEngine>
+
+#include <optional>
+#include <stdexcept>
+
+Q_LOGGING_CATEGORY(lcShell, "scriva.shell")
+
+namespace scriva {
+
+namespace {
+
+// Everything the application keeps for the life of the process.
+class AppShell : public QObject {
+public:
+    AppShell(runtime::QtEngine& engine, QObject* parent)
+        : QObject(parent), network(this), navigator(engine.qmlEngine(), this), app(engine, navigator, this) {
+        services.engine = &engine;
+        services.network = &network;
+    }
+
+    QNetworkAccessManager network;
+    AppServices services;
+    ScreenNavigator navigator;
+    MyDesktopApp app;
+};
+
+FirebaseAppOptions firebaseAppOptions(const FirebaseOptions& options) {
+    return {options.apiKey,     options.appId,       options.messagingSenderId, options.projectId,
+            options.authDomain, options.databaseURL, options.storageBucket,     options.measurementId};
+}
+
+template <typename T>
+T& requireService(runtime::QtEngine& engine, const char* what) {
+    T* service = engine.service<T>();
+    if (!service) throw std::runtime_error(std::string("the ") + what + " plug-in is not registered");
+    return *service;
+}
+
+// Step 1: what the toolkit needs before anything else touches the platform.
+void initializeToolkit() {
+    installAccessibilityHiding();
+    qmlRegisterType<AccessibilityHiddenItem>("Scriva.Shell", 1, 0, "AccessibilityHidden");
+}
+
+}  // namespace
+
+QCoro::Task<> main(runtime::QtEngine& engine, ScreenRegistration registerScreens) {
+    initializeToolkit();
+    QPointer<runtime::QtEngine> alive(&engine);
+    auto* shell = new AppShell(engine, &engine.appScope());
+    QPointer<AppShell> guard(shell);
+    AppServices& services = shell->services;
+    qmlRegisterSingletonInstance("Scriva.Shell", 1, 0, "ScreenNavigator", &shell->navigator);
+
+    std::optional<QString> failure;
+    try {
+        services.configuration = loadConfiguration(configArgument(engine.entrypointArguments()));
+        services.connectivity = engine.service<Connectivity>();
+        services.screenInfo = engine.service<ScreenInfo>();
+
+        FirebaseCore& firebase = requireService<FirebaseCore>(engine, "Firebase core");
+        co_await firebase.initializeApp(firebaseAppOptions(services.configuration.firebase));
+        if (!guard) co_return;
+
+        co_await LocalizationService::instance().initialize();
+        if (!guard) co_return;
+
+        WindowManager& windowManager = requireService<WindowManager>(engine, "window manager");
+        co_await windowManager.ensureInitialized();
+        if (!guard) co_return;
+        services.windowManager = &windowManager;
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (failure) {
+        co_await showStartupError(engine, *failure);
+        co_return;
+    }
+
+    startWindowPreparation(*services.windowManager, services.screenInfo);
+
+    registerPlaceholderScreens(shell->navigator);
+    if (registerScreens) registerScreens(shell->navigator, services);
+    shell->app.run();
+}
+
+}  // namespace scriva

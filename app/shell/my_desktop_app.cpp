@@ -1,0 +1,43 @@
+#include "my_desktop_app.h"
+
+#include "engine.h"
+#include "fonts.h"
+#include "screen_navigator.h"
+
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+
+Q_DECLARE_LOGGING_CATEGORY(lcShell)
+
+namespace scriva {
+
+MyDesktopApp::MyDesktopApp(runtime::QtEngine& engine, ScreenNavigator& navigator, QObject* parent)
+    : QObject(parent), m_engine(engine), m_navigator(navigator), m_theme(QColor::fromRgba(seedColor)) {}
+
+void MyDesktopApp::run() {
+    registerEmbeddedFonts();
+    QGuiApplication::setFont(applicationFont());
+    // Qt drops application fonts when it rebuilds its font database.
+    connect(&m_engine, &runtime::QtEngine::systemFontsReloaded, this, [] { registerEmbeddedFonts(); });
+    QLocale::setDefault(locale());
+    m_engine.qmlEngine().setUiLanguage(locale().name());
+
+    qmlRegisterSingletonInstance("Scriva.Shell", 1, 0, "Theme", &m_theme);
+    qmlRegisterSingletonInstance("Scriva.Shell", 1, 0, "MyDesktopApp", this);
+
+    QQuickView& view = m_engine.view();
+    view.setSource(QUrl(QStringLiteral("qrc:/scriva/shell/AppRoot.qml")));
+    auto* host = view.rootObject() ? view.rootObject()->findChild<QQuickItem*>(QStringLiteral("screenHost"))
+                                   : nullptr;
+    if (!host) {
+        qCCritical(lcShell) << "The application's root did not load:" << view.errors();
+        return;
+    }
+    m_navigator.setHost(host);
+    m_navigator.replaceWith(homeScreen());
+}
+
+}  // namespace scriva

@@ -1,0 +1,93 @@
+#include "screen_navigator.h"
+
+#include <QLoggingCategory>
+#include <QMetaMethod>
+#include <QQmlComponent>
+#include <QQmlEngine>
+
+Q_LOGGING_CATEGORY(lcScreens, "scriva.screens")
+
+namespace scriva {
+
+ScreenNavigator::ScreenNavigator(QQmlEngine& engine, QObject* parent) : QObject(parent), m_engine(engine) {}
+
+ScreenNavigator::~ScreenNavigator() {
+    delete m_currentItem.data();
+}
+
+void ScreenNavigator::registerScreen(const QString& name, Screen screen) {
+    m_screens.insert(name, std::move(screen));
+}
+
+void ScreenNavigator::setHost(QQuickItem* host) {
+    m_host = host;
+    if (!host) return;
+    connect(host, &QQuickItem::widthChanged, this, [this] { fitToHost(m_currentItem); });
+    connect(host, &QQuickItem::heightChanged, this, [this] { fitToHost(m_currentItem); });
+}
+
+void ScreenNavigator::fitToHost(QQuickItem* item) {
+    if (item && m_host) item->setSize(m_host->size());
+}
+
+bool ScreenNavigator::replaceWith(const QString& name, const QVariantMap& properties) {
+    const auto found = m_screens.constFind(name);
+    if (found == m_screens.constEnd()) {
+        qCWarning(lcScreens).noquote() << "No screen named" << name;
+        return false;
+    }
+    if (!m_host) {
+        qCWarning(lcScreens).noquote() << "No place to show" << name << "in";
+        return false;
+    }
+    const Screen& screen = *found;
+
+    QObject* state = nullptr;
+    if (screen.createState) {
+        try {
+            state = screen.createState(properties);
+        } catch (const std::exception& error) {
+            qCWarning(lcScreens).noquote() << "Cannot make the state of" << name << ":" << error.what();
+            return false;
+        }
+        if (state) state->setParent(this);
+    }
+
+    QQmlComponent component(&m_engine, screen.qml, QQmlComponent::PreferSynchronous);
+    QVariantMap initial = properties;
+    if (state) initial.insert(QStringLiteral("screenState"), QVariant::fromValue(state));
+    QObject* object = component.isReady() ? component.createWithInitialProperties(initial) : nullptr;
+    auto* item = qobject_cast<QQuickItem*>(object);
+    if (!item) {
+        qCWarning(lcScreens).noquote() << "Cannot build" << name << ":" << component.errorString();
+        delete object;
+        delete state;
+        return false;
+    }
+    QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
+    item->setParentItem(m_host);
+    fitToHost(item);
+
+    retire(m_currentItem, m_currentState);
+    m_currentName = name;
+    m_currentItem = item;
+    m_currentState = state;
+    emit currentScreenChanged();
+    return true;
+}
+
+void ScreenNavigator::retire(QQuickItem* item, QObject* state) {
+    if (item) {
+        item->setVisible(false);
+        item->setParentItem(nullptr);
+        item->deleteLater();
+    }
+    if (state) {
+        if (state->metaObject()->indexOfMethod("dispose()") >= 0) {
+            QMetaObject::invokeMethod(state, "dispose", Qt::DirectConnection);
+        }
+        state->deleteLater();
+    }
+}
+
+}  // namespace scriva

@@ -1,0 +1,33 @@
+// The Linux program: a Qt host around the same view and plug-ins as the
+// Windows host. Exit code 0 after the window was closed, 1 when it cannot be
+// created. SCRIVA_STARTUP_TRACE=1 prints when the first frame reaches the
+// screen (for the start-up benchmark).
+#include "linux_host_window.h"
+
+#include <QGuiApplication>
+#include <QStringList>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QGuiApplication application(argc, argv);
+
+    scriva::runtime::ProjectSettings settings;
+    settings.assetsPath = "data/assets";
+    settings.icuDataPath = "data/icudtl.dat";
+    settings.appLibraryPath = "data/app.so";
+    const QStringList arguments = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        settings.entrypointArguments.push_back(arguments[i].toStdString());
+    }
+
+    LinuxHostWindow window(settings);
+    if (qEnvironmentVariableIntValue("SCRIVA_STARTUP_TRACE") == 1) {
+        window.OnFirstVisibleFrame([] {
+            std::fprintf(stderr, "scriva-trace: first-visible-frame\n");
+            std::fflush(stderr);
+        });
+    }
+    if (!window.Open(QStringLiteral("Scriva"), QPoint(10, 10), QSize(1280, 720))) return 1;
+    return application.exec();
+}

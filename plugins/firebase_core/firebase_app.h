@@ -1,0 +1,25 @@
+#pragma once
+
+#include "firebase_core.h"
+
+namespace scriva {
+
+// Throws FirebaseOptionsError when the options cannot make an app: a required
+// option is empty, or databaseURL or authDomain is not an address.
+void checkFirebaseOptions(const FirebaseAppOptions& options);
+
+// The default Firebase app of this process. Nothing here talks to Firebase:
+// the session database is reached over its REST interface elsewhere.
+class FirebaseApp final : public FirebaseCore {
+    Q_OBJECT
+public:
+    using FirebaseCore::FirebaseCore;
+
+    QCoro::Task<> initializeApp(FirebaseAppOptions options) override;
+    std::optional<FirebaseAppOptions> defaultAppOptions() const override { return m_defaultApp; }
+
+private:
+    std::optional<FirebaseAppOptions> m_defaultApp;
+};
+
+}  // namespace scriva

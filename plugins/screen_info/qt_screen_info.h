@@ -1,0 +1,17 @@
+#pragma once
+
+#include "screen_info.h"
+
+namespace scriva {
+
+// Displays and pointer as Qt's platform integration reports them.
+class QtScreenInfo final : public ScreenInfo {
+    Q_OBJECT
+public:
+    using ScreenInfo::ScreenInfo;
+
+    QCoro::Task<QList<Display>> getAllDisplays() override;
+    QCoro::Task<QPointF> getCursorScreenPoint() override;
+};
+
+}  // namespace scriva

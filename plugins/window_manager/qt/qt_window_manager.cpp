@@ -1,0 +1,197 @@
+#include "qt_window_manager.h"
+
+#include <QCloseEvent>
+#include <QQuickWindow>
+
+#include <stdexcept>
+
+namespace scriva {
+
+QtWindowManager::QtWindowManager(QWindow& window, QObject* parent) : WindowManager(parent), m_window(&window) {
+    window.installEventFilter(this);
+    m_minimumSize = window.minimumSize();
+    m_maximumSize = window.maximumSize();
+}
+
+QWindow& QtWindowManager::window() {
+    if (!m_window) throw std::runtime_error("The main window no longer exists");
+    return *m_window;
+}
+
+bool QtWindowManager::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_window && event->type() == QEvent::Close && m_preventClose && !m_destroying) {
+        event->ignore();
+        emit closeRequested();
+        return true;
+    }
+    return WindowManager::eventFilter(watched, event);
+}
+
+void QtWindowManager::setFlag(Qt::WindowType flag, bool on) {
+    QWindow& w = window();
+    // Without CustomizeWindowHint the window system picks the title bar
+    // buttons itself and ignores the individual button hints.
+    Qt::WindowFlags flags = w.flags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowSystemMenuHint;
+    flags.setFlag(flag, on);
+    if (flags != w.flags()) w.setFlags(flags);
+}
+
+void QtWindowManager::applySizeLimits() {
+    QWindow& w = window();
+    // A window that must not be resized gets equal limits: that is how X11
+    // and Windows window managers learn that the size is fixed.
+    const QSize minimum = m_resizable ? m_minimumSize : w.size();
+    const QSize maximum = m_resizable ? m_maximumSize : w.size();
+    w.setMinimumSize(minimum);
+    w.setMaximumSize(maximum);
+}
+
+void QtWindowManager::setState(Qt::WindowState state, bool on) {
+    QWindow& w = window();
+    Qt::WindowStates states = w.windowStates();
+    states.setFlag(state, on);
+    if (states != w.windowStates()) w.setWindowStates(states);
+}
+
+QCoro::Task<> QtWindowManager::ensureInitialized() {
+    window();
+    co_return;
+}
+
+QCoro::Task<> QtWindowManager::waitUntilReadyToShow() {
+    // Ready once the window system knows the window; the host made it already.
+    window().create();
+    co_return;
+}
+
+QCoro::Task<> QtWindowManager::setTitleBarStyle(TitleBarStyle style, bool windowButtonsVisible) {
+    setFlag(Qt::FramelessWindowHint, style == TitleBarStyle::Hidden);
+    setFlag(Qt::WindowCloseButtonHint, windowButtonsVisible);
+    setFlag(Qt::WindowMinimizeButtonHint, windowButtonsVisible);
+    co_return;
+}
+
+QCoro::Task<bool> QtWindowManager::isFullScreen() {
+    co_return window().windowStates().testFlag(Qt::WindowFullScreen);
+}
+
+QCoro::Task<bool> QtWindowManager::isMaximized() {
+    co_return window().windowStates().testFlag(Qt::WindowMaximized);
+}
+
+QCoro::Task<bool> QtWindowManager::isMinimized() {
+    co_return window().windowStates().testFlag(Qt::WindowMinimized);
+}
+
+QCoro::Task<> QtWindowManager::setFullScreen(bool fullScreen) {
+    setState(Qt::WindowFullScreen, fullScreen);
+    co_return;
+}
+
+QCoro::Task<> QtWindowManager::unmaximize() {
+    setState(Qt::WindowMaximized, false);
+    co_return;
+}
+
+QCoro::Task<> QtWindowManager::restore() {
+    setState(Qt::WindowMinimized, false);
+    co_return;
+}
+
+QCoro::Task<> QtWindowManager::setSize(QSizeF size) {
+    window().resize(size.toSize());
+    if (!m_resizable) applySizeLimits();
+    co_return;
+}
+
+QCoro::Task<QRectF> QtWindowManager::getBounds() {
+    co_return QRectF(window().frameGeometry());
+}
+
+QCoro::Task<> QtWindowManager::setPosition(QPointF topLeft) {
+    window().setFramePosition(topLeft.toPoint());
+    co_return;
+}
+
+QCoro::Task<> QtWindowManager::setMinimumSize(QSizeF size) {
+    m_minimumSize = size.toSize();
+    applySizeLimits();
+    co_return;
+}
+
+QCoro::Task<> QtWindowManager::setMaximumSize(QSizeF size) {
+    m_maximumSize = size.toSize();
+    applySizeLimits();
+    co_return;
+}
+
+QCoro::Task<> QtWindowManager::setBackgroundColor(QColor color) {
+    if (auto* quickWindow = qobject_cast<QQuickWindow*>(&window())) quickWindow->setColor(color);
+    co_return;
+}
+
+QCoro::Task<> QtWindowManager::setSkipTaskbar(bool skip) {
+    // Qt has no task bar switch of its own; a tool window stays out of it.
+    QWindow& w = window();
+    const Qt::WindowType type = skip ? Qt::Tool : Qt::Window;
+    if (w.type() != type) w.setFlags((w.flags() & ~Qt::WindowType_Mask) | type);
+    co_return;
+}
+
+QCoro::Task<> QtWindowManager::setTitle(QString title) {
+    window().setTitle(title);
+    co_return;
+}
+
+QCoro::Task<> QtWindowManager::setPreventClose(bool prevent) {
+    window();
+    m_preventClose = prevent;
+    co_return;
+}
+
+QCoro::Task<bool> QtWindowManager::isPreventClose() {
+    co_return m_preventClose;
+}
+
+QCoro::Task<> QtWindowManager::show() {
+    QWindow& w = window();
+    if (w.windowStates().testFlag(Qt::WindowMinimized)) {
+        w.showNormal();
+    } else {
+        w.setVisible(true);
+    }
+    w.raise();
+    w.requestActivate();
+    co_return;
+}
+
+QCoro::Task<> QtWindowManager::focus() {
+    window().requestActivate();
+    co_return;
+}
+
+QCoro::Task<> QtWindowManager::minimize() {
+    window().showMinimized();
+    co_return;
+}
+
+QCoro::Task<> QtWindowManager::destroy() {
+    // Past close interception: the host ends the program when its window goes.
+    m_destroying = true;
+    window().close();
+    co_return;
+}
+
+QCoro::Task<> QtWindowManager::setResizable(bool resizable) {
+    m_resizable = resizable;
+    applySizeLimits();
+    co_return;
+}
+
+QCoro::Task<> QtWindowManager::setMaximizable(bool maximizable) {
+    setFlag(Qt::WindowMaximizeButtonHint, maximizable);
+    co_return;
+}
+
+}  // namespace scriva

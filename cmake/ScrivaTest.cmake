@@ -2,12 +2,20 @@
 # Builds one GoogleTest executable and registers it with CTest under the given
 # labels (unit, integration, x11, wine, e2e). FIXTURES names CTest fixtures the
 # test requires, such as the session database server.
+# scriva_unit_integration_tests builds just the tests the sanitizer run needs.
+if(NOT TARGET scriva_unit_integration_tests)
+  add_custom_target(scriva_unit_integration_tests)
+endif()
+
 function(scriva_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;FIXTURES;ENVIRONMENT;ARGS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} scriva_test_support GTest::gtest)
   scriva_set_warnings(${T_NAME})
   add_test(NAME ${T_NAME} COMMAND ${T_NAME} ${T_ARGS})
+  if("unit" IN_LIST T_LABELS OR "integration" IN_LIST T_LABELS)
+    add_dependencies(scriva_unit_integration_tests ${T_NAME})
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()

@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
-# Set-up, build and every test label: unit, integration, x11, wine, e2e.
+# Set-up, build and every test label (unit, integration, x11, wine, e2e),
+# then the unit and integration labels again under ASan + UBSan.
+# Extra arguments go to the first ctest run (for example -L unit).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-preset=${SCRIVA_PRESET:-ci}
-cmake --preset "$preset"
-cmake --build --preset "$preset"
-ctest --preset "$preset" --no-tests=error "$@"
+
+cmake --preset ci
+cmake --build --preset ci
+ctest --preset ci --no-tests=error "$@"
+
+if [ "${SCRIVA_SKIP_SANITIZERS:-0}" != 1 ]; then
+  cmake --preset asan
+  cmake --build build-asan --target scriva_unit_integration_tests
+  ASAN_OPTIONS=detect_leaks=0 ctest --preset asan --no-tests=error
+fi

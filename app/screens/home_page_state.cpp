@@ -59,7 +59,7 @@ QCoro::Task<bool> completesWithin(QCoro::Task<bool> task, std::chrono::milliseco
     };
     timer->start(limit);
     watch(std::move(task), timer, finished);
-    if (!*finished) co_await qCoro(timer.get(), &QTimer::timeout);
+    if (!*finished) co_await qCoro(timer.get()).waitForTimeout();
     co_return *finished;
 }
 

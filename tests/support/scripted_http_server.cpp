@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include <optional>
+
 namespace scriva::test {
 
 QByteArray RecordedRequest::header(const QByteArray& name) const {
@@ -44,41 +46,52 @@ void ScriptedHttpServer::onNewConnection() {
     }
 }
 
+namespace {
+
+// Takes one complete request off the front of buffer, if it holds one.
+std::optional<RecordedRequest> takeRequest(QByteArray& buffer) {
+    const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+    if (headerEnd < 0) return std::nullopt;
+    const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+    RecordedRequest request;
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    request.method = requestLine.value(0);
+    request.path = requestLine.value(1);
+    qsizetype contentLength = 0;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0) continue;
+        const QByteArray name = line.left(colon).trimmed();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        request.headers.append({name, value});
+        if (name.compare("content-length", Qt::CaseInsensitive) == 0) contentLength = value.toLongLong();
+    }
+    if (buffer.size() < headerEnd + 4 + contentLength) return std::nullopt;
+    request.body = buffer.mid(headerEnd + 4, contentLength);
+    buffer.remove(0, headerEnd + 4 + contentLength);
+    return request;
+}
+
+}  // namespace
+
 void ScriptedHttpServer::onReadyRead(QTcpSocket* socket) {
-    QByteArray& buffer = m_buffers[socket];
-    buffer += socket->readAll();
-    for (;;) {
-        const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
-        if (headerEnd < 0) return;
-        const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
-        RecordedRequest request;
-        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-        request.method = requestLine.value(0);
-        request.path = requestLine.value(1);
-        qsizetype contentLength = 0;
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QByteArray line = lines[i].trimmed();
-            const qsizetype colon = line.indexOf(':');
-            if (colon <= 0) continue;
-            const QByteArray name = line.left(colon).trimmed();
-            const QByteArray value = line.mid(colon + 1).trimmed();
-            request.headers.append({name, value});
-            if (name.compare("content-length", Qt::CaseInsensitive) == 0) contentLength = value.toLongLong();
-        }
-        if (buffer.size() < headerEnd + 4 + contentLength) return;
-        request.body = buffer.mid(headerEnd + 4, contentLength);
-        buffer.remove(0, headerEnd + 4 + contentLength);
-        m_requests.push_back(request);
-        const ScriptedReply reply = m_script ? m_script(request) : ScriptedReply::json("null");
+    QPointer<QTcpSocket> alive(socket);
+    QByteArray buffer = m_buffers.value(socket) + socket->readAll();
+    while (std::optional<RecordedRequest> request = takeRequest(buffer)) {
+        m_requests.push_back(*request);
+        const ScriptedReply reply = m_script ? m_script(*request) : ScriptedReply::json("null");
         if (reply.delayMs > 0) {
-            QPointer<QTcpSocket> guard(socket);
-            QTimer::singleShot(reply.delayMs, this, [this, guard, reply] {
-                if (guard) answer(guard, reply);
+            QTimer::singleShot(reply.delayMs, this, [this, alive, reply] {
+                if (alive) answer(alive, reply);
             });
         } else {
             answer(socket, reply);
         }
+        // A reset closes the socket (and drops its entry) at once.
+        if (!alive || !m_buffers.contains(socket)) return;
     }
+    m_buffers[socket] = buffer;
 }
 
 void ScriptedHttpServer::answer(QTcpSocket* socket, const ScriptedReply& reply) {

@@ -3,7 +3,6 @@
 #include "preferences.h"
 #include "text_safety.h"
 
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 #include <QtDebug>
 

@@ -212,3 +212,17 @@ TEST(HomeFaults, CloseRequestWritesOfflineThenDestroysTheWindow) {
         }
     }
 }
+
+TEST(HomeFaults, SpeedSliderSetsWhileDraggedAndSavesWhenLetGo) {
+    RecordServer rs;
+    HomeFixture f(rs.server.baseUrl(), kMobile);
+    f.show();
+    EXPECT_EQ(f.state().typingSpeed(), 2.0) << "the saved speed is loaded at start-up";
+    for (double slider : {5.0, 20.0, 40.0}) f.state().setTypingSpeedFromSlider(slider);
+    EXPECT_EQ(f.state().typingSpeed(), 5.0);
+    f.state().saveTypingSpeedFromSlider(40.0);
+    PreferenceStore* store = run(PreferenceStore::getInstance());
+    EXPECT_TRUE(spinUntil([&] { return savedTypingSpeed(*store) == 5.0; }));
+    QSettings raw(f.prefsDir.filePath("prefs.ini"), QSettings::IniFormat);
+    EXPECT_EQ(raw.value(kTypingSpeedKey).toDouble(), 5.0);
+}

@@ -45,8 +45,11 @@ TEST_F(HomeRelayTest, PhoneConnectsSendsTextsAndLeaves) {
     EXPECT_EQ(settle(mobile, "connectionStatus", "Online"), "Online");
     EXPECT_EQ(settle(mobile, "scriva_status", "Homepage"), "Homepage");
 
+    int screenUpdates = 0;
+    QObject::connect(&f.state(), &HomePageState::screenUpdated, [&] { ++screenUpdates; });
     db.patch(mobile, {{"dicto_status", "connectCom"}});
     ASSERT_TRUE(f.waitConnected(true));
+    EXPECT_EQ(screenUpdates, 1) << "connecting is one screen update";
     EXPECT_EQ(f.state().statusText(), catalogue("connected"));
     EXPECT_EQ(f.state().statusDetail(), kReady);
     EXPECT_TRUE(f.state().textPollingActive());

@@ -1,0 +1,94 @@
+// The Firebase client's check of the options, and that the API key never
+// reaches the log or an error text.
+#include "firebase_app.h"
+
+#include "log_capture.h"
+#include "run_task.h"
+
+#include <gtest/gtest.h>
+
+namespace scriva {
+namespace {
+
+const QString kSecret = QStringLiteral("AIza-do-not-log-me");
+
+FirebaseAppOptions validOptions() {
+    return {kSecret,
+            QStringLiteral("1:123:web:abc"),
+            QStringLiteral("123"),
+            QStringLiteral("scriva-test"),
+            QStringLiteral("scriva-test.firebaseapp.com"),
+            QStringLiteral("https://scriva-test-default-rtdb.firebaseio.com"),
+            QStringLiteral("scriva-test.appspot.com"),
+            QStringLiteral("G-ABC")};
+}
+
+TEST(FirebaseAppTest, AcceptsTheEightOptionsAndKeepsThemAsTheDefaultApp) {
+    test::LogCapture log;
+    FirebaseApp app;
+    test::run(app.initializeApp(validOptions()));
+    ASSERT_TRUE(app.defaultAppOptions().has_value());
+    EXPECT_EQ(*app.defaultAppOptions(), validOptions());
+    EXPECT_FALSE(log.anyLineContains(kSecret));
+
+    // Again with the same options: fine. With others: refused, first kept.
+    test::run(app.initializeApp(validOptions()));
+    FirebaseAppOptions other = validOptions();
+    other.projectId = QStringLiteral("another");
+    EXPECT_THROW(test::run(app.initializeApp(other)), FirebaseOptionsError);
+    EXPECT_EQ(app.defaultAppOptions()->projectId, QStringLiteral("scriva-test"));
+}
+
+TEST(FirebaseAppTest, OptionalOptionsMayBeEmpty) {
+    FirebaseAppOptions options = validOptions();
+    options.authDomain.clear();
+    options.databaseURL.clear();
+    options.storageBucket.clear();
+    options.measurementId.clear();
+    EXPECT_NO_THROW(checkFirebaseOptions(options));
+}
+
+struct Refusal {
+    const char* name;
+    void (*spoil)(FirebaseAppOptions&);
+    const char* mentions;
+};
+
+class FirebaseOptionsRefusal : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(FirebaseOptionsRefusal, NamesTheOptionAndNeverShowsTheKey) {
+    FirebaseAppOptions options = validOptions();
+    GetParam().spoil(options);
+    test::LogCapture log;
+    FirebaseApp app;
+    try {
+        test::run(app.initializeApp(options));
+        FAIL() << "accepted";
+    } catch (const FirebaseOptionsError& error) {
+        const QString text = QString::fromUtf8(error.what());
+        EXPECT_TRUE(text.contains(QLatin1String(GetParam().mentions))) << text.toStdString();
+        EXPECT_FALSE(text.contains(kSecret));
+    }
+    EXPECT_FALSE(app.defaultAppOptions().has_value());
+    EXPECT_FALSE(log.anyLineContains(kSecret));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, FirebaseOptionsRefusal,
+    ::testing::Values(
+        Refusal{"apiKeyEmpty", [](FirebaseAppOptions& o) { o.apiKey = QStringLiteral("  "); }, "\"apiKey\""},
+        Refusal{"appIdEmpty", [](FirebaseAppOptions& o) { o.appId.clear(); }, "\"appId\""},
+        Refusal{"senderEmpty", [](FirebaseAppOptions& o) { o.messagingSenderId.clear(); }, "\"messagingSenderId\""},
+        Refusal{"projectEmpty", [](FirebaseAppOptions& o) { o.projectId.clear(); }, "\"projectId\""},
+        Refusal{"databaseUrlNotAnAddress",
+                [](FirebaseAppOptions& o) { o.databaseURL = QStringLiteral("scriva-test.firebaseio.com"); },
+                "\"databaseURL\""},
+        Refusal{"databaseUrlOtherScheme",
+                [](FirebaseAppOptions& o) { o.databaseURL = QStringLiteral("ftp://example.com"); }, "\"databaseURL\""},
+        Refusal{"authDomainWithScheme",
+                [](FirebaseAppOptions& o) { o.authDomain = QStringLiteral("https://x.firebaseapp.com"); },
+                "\"authDomain\""}),
+    [](const ::testing::TestParamInfo<Refusal>& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace scriva

@@ -1,7 +1,7 @@
 #include "spare_keycode_typist.h"
 
 #include <algorithm>
-#include <set>
+#include <unordered_set>
 
 // X11 headers last: their macros (None, Bool, KeyPress...) clash with Qt's names.
 #include <X11/XKBlib.h>
@@ -14,9 +14,14 @@ namespace scriva::x11 {
 
 namespace {
 
-// How far ahead a batch looks for distinct characters; keeps the work per
-// character small in long texts.
-constexpr std::size_t lookahead = 512;
+// How far ahead the mapping looks; keeps the work per character small in long texts.
+constexpr std::size_t lookahead = 256;
+
+std::chrono::milliseconds until(SpareKeycodeTypist::Clock::time_point when,
+                                SpareKeycodeTypist::Clock::time_point now) {
+    // Rounded up, so that waiting the answer is always enough.
+    return std::max(std::chrono::ceil<std::chrono::milliseconds>(when - now), std::chrono::milliseconds(1));
+}
 
 }  // namespace
 
@@ -45,23 +50,19 @@ std::shared_ptr<SpareKeycodeTypist> SpareKeycodeTypist::open(std::chrono::millis
         XCloseDisplay(display);
         return nullptr;
     }
+    int opcode = 0, xkbEvent = 0, xkbError = 0, xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
+    XkbDescPtr xkb = nullptr;
+    if (XkbQueryExtension(display, &opcode, &xkbEvent, &xkbError, &xkbMajor, &xkbMinor)) {
+        xkb = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+    }
     return std::shared_ptr<SpareKeycodeTypist>(
-        new SpareKeycodeTypist(display, std::move(spare), std::max(keysymsPerKeycode, 2), settle));
+        new SpareKeycodeTypist(display, xkb, spare, std::max(keysymsPerKeycode, 2), settle));
 }
 
-SpareKeycodeTypist::SpareKeycodeTypist(_XDisplay* display, std::vector<unsigned char> spare,
+SpareKeycodeTypist::SpareKeycodeTypist(_XDisplay* display, void* xkb, const std::vector<unsigned char>& spare,
                                        int keysymsPerKeycode, std::chrono::milliseconds settle)
-    : display_(display), keysymsPerKeycode_(keysymsPerKeycode), settle_(settle) {
-    // Two pools, so that one settles while the other is typed.
-    const std::size_t poolCount = spare.size() >= 2 ? 2 : 1;
-    const std::size_t perPool = spare.size() / poolCount;
-    for (std::size_t p = 0; p < poolCount; ++p) {
-        Pool pool;
-        pool.keycodes.assign(spare.begin() + static_cast<std::ptrdiff_t>(p * perPool),
-                             spare.begin() + static_cast<std::ptrdiff_t>((p + 1) * perPool));
-        pool.keysyms.assign(pool.keycodes.size(), NoSymbol);
-        pools_.push_back(std::move(pool));
-    }
+    : display_(display), xkb_(xkb), keysymsPerKeycode_(keysymsPerKeycode), settle_(settle) {
+    for (unsigned char keycode : spare) slots_.push_back(Slot{keycode});
     restoreTimer_.setSingleShot(true);
     restoreTimer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&restoreTimer_, &QTimer::timeout, [this] { restoreWhenSettled(); });
@@ -69,20 +70,10 @@ SpareKeycodeTypist::SpareKeycodeTypist(_XDisplay* display, std::vector<unsigned 
 
 SpareKeycodeTypist::~SpareKeycodeTypist() {
     // No time left to let the last keys settle: put the mapping back now.
-    for (Pool& pool : pools_) {
-        if (std::any_of(pool.keysyms.begin(), pool.keysyms.end(), [](unsigned long s) { return s != NoSymbol; })) {
-            std::fill(pool.keysyms.begin(), pool.keysyms.end(), NoSymbol);
-            writePool(pool);
-        }
-    }
+    restoreNow();
     XSync(display_, False);
+    if (xkb_) XkbFreeKeyboard(static_cast<XkbDescPtr>(xkb_), 0, True);
     XCloseDisplay(display_);
-}
-
-int SpareKeycodeTypist::spareKeycodeCount() const {
-    int count = 0;
-    for (const Pool& pool : pools_) count += static_cast<int>(pool.keycodes.size());
-    return count;
 }
 
 unsigned long SpareKeycodeTypist::keysymFor(const TypedCharacter& character) {
@@ -95,131 +86,177 @@ unsigned long SpareKeycodeTypist::keysymFor(const TypedCharacter& character) {
     return 0x1000000 | code;
 }
 
-std::chrono::milliseconds SpareKeycodeTypist::until(Clock::time_point when, Clock::time_point now) const {
-    // Rounded up, so that a wait of the answer is always enough.
-    return std::max(std::chrono::ceil<std::chrono::milliseconds>(when - now), std::chrono::milliseconds(1));
-}
-
-SpareKeycodeTypist::Clock::time_point SpareKeycodeTypist::freeAt(const Pool& pool) const {
-    // Its last press must have reached the receiving program; and a batch
-    // mapped for characters still to come is kept for them (unless nobody
-    // came for it: a text that ended or failed).
-    Clock::time_point free = pool.lastPressAt + settle_;
-    if (pool.waitingForFirstPress) free = std::max(free, pool.mappedAt + 4 * settle_);
-    return free;
+SpareKeycodeTypist::Clock::time_point SpareKeycodeTypist::reusableAt(const Slot& slot) const {
+    if (slot.keysym == NoSymbol) return {};
+    // Its last press must have reached the receiving program; and a character
+    // mapped for later is kept for it, unless nobody came for it (another
+    // text that ended or failed).
+    Clock::time_point at = slot.lastPressAt + settle_;
+    if (slot.waitingForFirstPress) at = std::max(at, slot.mappedAt + 4 * settle_);
+    return at;
 }
 
 std::chrono::milliseconds SpareKeycodeTypist::delayBefore(std::span<const TypedCharacter> upcoming) {
     restoreTimer_.stop();
     const auto now = Clock::now();
-    const auto found = mapped_.find(keysymFor(upcoming.front()));
-    if (found != mapped_.end()) {
-        const Pool& pool = pools_[static_cast<std::size_t>(found->second.pool)];
-        if (!settled(pool.mappedAt, now)) return until(pool.mappedAt + settle_, now);
-        prepareNextBatch(upcoming, now);
+    mapUpcoming(upcoming, now);
+    const auto found = slotOf_.find(keysymFor(upcoming.front()));
+    if (found != slotOf_.end()) {
+        const Slot& slot = slots_[found->second];
+        if (now - slot.mappedAt < settle_) return until(slot.mappedAt + settle_, now);
         return std::chrono::milliseconds(0);
     }
-    // Not mapped: take the pool that is free first.
-    const auto first = std::min_element(pools_.begin(), pools_.end(), [this](const Pool& a, const Pool& b) {
-        return freeAt(a) < freeAt(b);
-    });
-    if (freeAt(*first) > now) return until(freeAt(*first), now);
-    mapBatch(static_cast<int>(first - pools_.begin()), upcoming, now);
-    return settle_;
+    // No keycode free yet: wait for the first that will be.
+    Clock::time_point first = Clock::time_point::max();
+    for (const Slot& slot : slots_) first = std::min(first, reusableAt(slot));
+    return until(first, now);
 }
 
-void SpareKeycodeTypist::prepareNextBatch(std::span<const TypedCharacter> upcoming, Clock::time_point now) {
-    if (pools_.size() < 2) return;
-    // The pools that the characters before the first unmapped one still need.
-    std::set<int> needed;
-    std::size_t firstUnmapped = 0;
-    const std::size_t end = std::min(upcoming.size(), lookahead);
-    for (; firstUnmapped < end; ++firstUnmapped) {
-        const auto found = mapped_.find(keysymFor(upcoming[firstUnmapped]));
-        if (found == mapped_.end()) break;
-        needed.insert(found->second.pool);
+std::size_t SpareKeycodeTypist::mappingHorizon() const {
+    // How many characters are typed within a settle and a half at the recent
+    // pace: those must be mapped by now. At full speed, as many as there are keycodes.
+    const auto window = settle_ + settle_ / 2;
+    if (pace_.count() <= 0) return slots_.size();
+    const auto characters = static_cast<std::size_t>(window / pace_) + 1;
+    return std::clamp<std::size_t>(characters, 2, std::max<std::size_t>(slots_.size(), 2));
+}
+
+void SpareKeycodeTypist::mapUpcoming(std::span<const TypedCharacter> upcoming, Clock::time_point now) {
+    // Nothing to do while every character within the horizon is mapped; else
+    // map those of twice the horizon, so that changes come in batches.
+    const std::size_t horizon = mappingHorizon();
+    bool due = false;
+    for (std::size_t i = 0; i < std::min(upcoming.size(), horizon) && !due; ++i) {
+        due = !slotOf_.contains(keysymFor(upcoming[i]));
     }
-    if (firstUnmapped == end) return;  // nothing to prepare within sight
-    for (std::size_t p = 0; p < pools_.size(); ++p) {
-        if (!needed.contains(static_cast<int>(p)) && freeAt(pools_[p]) <= now) {
-            mapBatch(static_cast<int>(p), upcoming.subspan(firstUnmapped), now);
-            return;
+    if (!due) return;
+
+    // Walk the coming characters in order. Each one not mapped yet takes a
+    // free keycode, the longest unpressed first; a keycode whose character
+    // comes up before this one is not free. Stop at the first character that
+    // finds none, so that keycodes go to the characters needed first.
+    std::unordered_set<unsigned long> needed;
+    std::vector<std::size_t> changed;
+    const std::size_t end = std::min({upcoming.size(), 2 * horizon, lookahead});
+    for (std::size_t i = 0; i < end; ++i) {
+        const unsigned long keysym = keysymFor(upcoming[i]);
+        if (!needed.insert(keysym).second || slotOf_.contains(keysym)) continue;
+        std::size_t best = slots_.size();
+        for (std::size_t s = 0; s < slots_.size(); ++s) {
+            const Slot& slot = slots_[s];
+            if (reusableAt(slot) > now || needed.contains(slot.keysym)) continue;
+            if (best == slots_.size() || slot.lastPressAt < slots_[best].lastPressAt) best = s;
         }
+        if (best == slots_.size()) break;
+        Slot& slot = slots_[best];
+        if (slot.keysym != NoSymbol) slotOf_.erase(slot.keysym);
+        slot.keysym = keysym;
+        slot.mappedAt = now;
+        slot.waitingForFirstPress = true;
+        slotOf_[keysym] = best;
+        changed.push_back(best);
+    }
+    if (!changed.empty()) {
+        writeSlots(changed);
+        XFlush(display_);
     }
 }
 
-void SpareKeycodeTypist::mapBatch(int poolIndex, std::span<const TypedCharacter> from, Clock::time_point now) {
-    Pool& pool = pools_[static_cast<std::size_t>(poolIndex)];
-    for (unsigned long keysym : pool.keysyms) {
-        if (keysym != NoSymbol) mapped_.erase(keysym);
-    }
-    std::fill(pool.keysyms.begin(), pool.keysyms.end(), NoSymbol);
-    std::size_t used = 0;
-    const std::size_t end = std::min(from.size(), lookahead);
-    for (std::size_t i = 0; i < end && used < pool.keycodes.size(); ++i) {
-        const unsigned long keysym = keysymFor(from[i]);
-        if (mapped_.contains(keysym)) continue;  // already on a key: this pool's new batch or another pool
-        pool.keysyms[used] = keysym;
-        mapped_[keysym] = {poolIndex, pool.keycodes[used]};
-        ++used;
-    }
-    writePool(pool);
-    XFlush(display_);
-    pool.mappedAt = now;
-    pool.waitingForFirstPress = used > 0;
+void SpareKeycodeTypist::writeSlots(const std::vector<std::size_t>& changed) {
+    // Receiving programs fetch the keyboard map again on every change, so a
+    // batch is one change where XKB allows it, however scattered its keycodes.
+    if (!writeSlotsThroughXkb(changed)) writeSlotsThroughCore(changed);
 }
 
-void SpareKeycodeTypist::writePool(const Pool& pool) {
+bool SpareKeycodeTypist::writeSlotsThroughXkb(const std::vector<std::size_t>& changed) {
+    auto* xkb = static_cast<XkbDescPtr>(xkb_);
+    // Fresh copy first: the keys between ours go back to the server as they are now.
+    if (!xkb || XkbGetUpdatedMap(display_, XkbKeyTypesMask | XkbKeySymsMask, xkb) != Success) return false;
+    XkbMapChangesRec changes{};
+    int firstKey = 255, lastKey = 0;
+    for (std::size_t s : changed) {
+        const Slot& slot = slots_[s];
+        // One group of one level: neither Shift nor the active group changes
+        // the symbol. A freed keycode goes back to having no group at all.
+        int types[XkbNumKbdGroups] = {XkbOneLevelIndex};
+        const int groups = slot.keysym == NoSymbol ? 0 : 1;
+        if (XkbChangeTypesOfKey(xkb, slot.keycode, groups, XkbGroup1Mask, types, &changes) != Success) return false;
+        if (groups == 1) {
+            KeySym* syms = XkbResizeKeySyms(xkb, slot.keycode, 1);
+            if (!syms) return false;
+            syms[0] = slot.keysym;
+        }
+        firstKey = std::min<int>(firstKey, slot.keycode);
+        lastKey = std::max<int>(lastKey, slot.keycode);
+    }
+    changes.changed |= XkbKeySymsMask;
+    changes.first_key_sym = static_cast<KeyCode>(firstKey);
+    changes.num_key_syms = static_cast<unsigned char>(lastKey - firstKey + 1);
+    return XkbChangeMap(display_, xkb, &changes);
+}
+
+void SpareKeycodeTypist::writeSlotsThroughCore(const std::vector<std::size_t>& changed) {
     // One change per run of consecutive keycodes. The symbol fills both shift
     // levels of the first group, so Shift makes no difference; other groups
     // fall back to the first, so the active layout makes none either.
+    std::vector<std::size_t> order = changed;
+    std::sort(order.begin(), order.end());
     std::size_t start = 0;
-    while (start < pool.keycodes.size()) {
+    while (start < order.size()) {
         std::size_t end = start + 1;
-        while (end < pool.keycodes.size() && pool.keycodes[end] == pool.keycodes[end - 1] + 1) ++end;
+        while (end < order.size() && slots_[order[end]].keycode == slots_[order[end - 1]].keycode + 1) ++end;
         std::vector<KeySym> rows(static_cast<std::size_t>(keysymsPerKeycode_) * (end - start), NoSymbol);
         for (std::size_t i = start; i < end; ++i) {
             KeySym* row = rows.data() + (i - start) * static_cast<std::size_t>(keysymsPerKeycode_);
-            row[0] = row[1] = pool.keysyms[i];
+            row[0] = row[1] = slots_[order[i]].keysym;
         }
-        XChangeKeyboardMapping(display_, pool.keycodes[start], keysymsPerKeycode_, rows.data(),
+        XChangeKeyboardMapping(display_, slots_[order[start]].keycode, keysymsPerKeycode_, rows.data(),
                                static_cast<int>(end - start));
         start = end;
     }
 }
 
 void SpareKeycodeTypist::sendCharacter(const TypedCharacter& character) {
-    const auto found = mapped_.find(keysymFor(character));
-    if (found == mapped_.end()) return;  // delayBefore answered zero only for mapped characters
-    XTestFakeKeyEvent(display_, found->second.keycode, True, CurrentTime);
-    XTestFakeKeyEvent(display_, found->second.keycode, False, CurrentTime);
+    const auto found = slotOf_.find(keysymFor(character));
+    if (found == slotOf_.end()) return;  // delayBefore answers zero only for mapped characters
+    Slot& slot = slots_[found->second];
+    XTestFakeKeyEvent(display_, slot.keycode, True, CurrentTime);
+    XTestFakeKeyEvent(display_, slot.keycode, False, CurrentTime);
     XFlush(display_);
-    Pool& pool = pools_[static_cast<std::size_t>(found->second.pool)];
-    pool.lastPressAt = Clock::now();
-    pool.waitingForFirstPress = false;
+    const auto now = Clock::now();
+    slot.lastPressAt = now;
+    slot.waitingForFirstPress = false;
+    // The pace, smoothed; a gap longer than a settle (a new text) starts afresh.
+    const auto gap = std::chrono::duration_cast<std::chrono::microseconds>(now - lastSendAt_);
+    pace_ = gap > settle_ ? std::chrono::microseconds(0) : (3 * pace_ + gap) / 4;
+    lastSendAt_ = now;
 }
 
-void SpareKeycodeTypist::textEnded() {
-    restoreTimer_.start(settle_);
-}
+void SpareKeycodeTypist::textEnded() { restoreTimer_.start(settle_); }
 
 void SpareKeycodeTypist::restoreWhenSettled() {
     const auto now = Clock::now();
     Clock::time_point lastPress{};
-    for (const Pool& pool : pools_) lastPress = std::max(lastPress, pool.lastPressAt);
-    if (!settled(lastPress, now)) {
+    for (const Slot& slot : slots_) lastPress = std::max(lastPress, slot.lastPressAt);
+    if (now - lastPress < settle_) {
         restoreTimer_.start(until(lastPress + settle_, now));
         return;
     }
-    for (Pool& pool : pools_) {
-        if (std::any_of(pool.keysyms.begin(), pool.keysyms.end(), [](unsigned long s) { return s != NoSymbol; })) {
-            std::fill(pool.keysyms.begin(), pool.keysyms.end(), NoSymbol);
-            writePool(pool);
-        }
-        pool.waitingForFirstPress = false;
-    }
-    mapped_.clear();
+    restoreNow();
     XFlush(display_);
+}
+
+void SpareKeycodeTypist::restoreNow() {
+    std::vector<std::size_t> changed;
+    for (std::size_t s = 0; s < slots_.size(); ++s) {
+        Slot& slot = slots_[s];
+        if (slot.keysym == NoSymbol) continue;
+        slot.keysym = NoSymbol;
+        slot.waitingForFirstPress = false;
+        changed.push_back(s);
+    }
+    slotOf_.clear();
+    if (!changed.empty()) writeSlots(changed);
 }
 
 }  // namespace scriva::x11

@@ -16,13 +16,20 @@ namespace scriva::x11 {
 // Types characters on X11 through XTest with Unicode keysyms.
 //
 // A character is typed by mapping its keysym onto a spare keycode (one with no
-// symbols) and pressing that keycode. A receiving program translates a key
-// event with the keyboard mapping it fetches when told of a change, so the
-// mapping of a keycode must stay put from a while before its press until the
-// program has handled it. The spare keycodes are therefore split into pools:
-// a batch of distinct upcoming characters is mapped onto one pool in a single
-// change and settles while the previous pool is being typed; a pool is mapped
-// again only once its last press has settled too. The original mapping comes
+// symbols) and pressing that keycode. Receiving programs pick up a keyboard
+// mapping change some time after it is made, and translate a key event with
+// whatever mapping they hold by then; so a keycode's mapping must settle
+// before its first press, and must stay put until its last press has settled.
+// Mapping one keycode per character and changing it right after the press
+// (what `xdotool type` does) loses and scrambles characters.
+//
+// So the distinct characters coming up are mapped in batches, one mapping
+// change per batch, a settle before they are needed, while earlier ones are
+// typed. A batch takes the spare keycodes that are free: unmapped, or whose
+// character has settled since its last press and is not needed before the
+// characters being mapped; the longest unpressed go first, so that a keycode
+// keeps its character for as long as the pace allows (a busy receiving
+// program may handle a key later than a settle). The original mapping comes
 // back a settle after the last text ends.
 class SpareKeycodeTypist final : public KeyEventSink {
 public:
@@ -39,37 +46,35 @@ public:
     // The keysym that types character; lone surrogates type U+FFFD.
     static unsigned long keysymFor(const TypedCharacter& character);
 
-    int spareKeycodeCount() const;
-
 private:
-    struct Pool {
-        std::vector<unsigned char> keycodes;
-        std::vector<unsigned long> keysyms;  // what the pool now carries, by slot
+    struct Slot {
+        unsigned char keycode;
+        unsigned long keysym = 0;  // NoSymbol: free
         Clock::time_point mappedAt{};
         Clock::time_point lastPressAt{};
-        bool waitingForFirstPress = false;  // mapped for characters still to come
-    };
-    struct Slot {
-        int pool;
-        unsigned char keycode;
+        bool waitingForFirstPress = false;  // mapped for a character still to come
     };
 
-    SpareKeycodeTypist(_XDisplay* display, std::vector<unsigned char> spare, int keysymsPerKeycode,
-                       std::chrono::milliseconds settle);
+    SpareKeycodeTypist(_XDisplay* display, void* xkb, const std::vector<unsigned char>& spare,
+                       int keysymsPerKeycode, std::chrono::milliseconds settle);
 
-    bool settled(Clock::time_point since, Clock::time_point now) const { return now - since >= settle_; }
-    std::chrono::milliseconds until(Clock::time_point when, Clock::time_point now) const;
-    Clock::time_point freeAt(const Pool& pool) const;
-    void prepareNextBatch(std::span<const TypedCharacter> upcoming, Clock::time_point now);
-    void mapBatch(int pool, std::span<const TypedCharacter> from, Clock::time_point now);
-    void writePool(const Pool& pool);
+    Clock::time_point reusableAt(const Slot& slot) const;
+    std::size_t mappingHorizon() const;
+    void mapUpcoming(std::span<const TypedCharacter> upcoming, Clock::time_point now);
+    void writeSlots(const std::vector<std::size_t>& changed);
+    bool writeSlotsThroughXkb(const std::vector<std::size_t>& changed);
+    void writeSlotsThroughCore(const std::vector<std::size_t>& changed);
     void restoreWhenSettled();
+    void restoreNow();
 
     _XDisplay* display_;
+    void* xkb_;  // XkbDescPtr: the client copy of the keyboard map, or null without XKB
     int keysymsPerKeycode_;
     std::chrono::milliseconds settle_;
-    std::vector<Pool> pools_;
-    std::unordered_map<unsigned long, Slot> mapped_;  // keysym -> where it is mapped now
+    std::vector<Slot> slots_;                                // in keycode order
+    Clock::time_point lastSendAt_{};
+    std::chrono::microseconds pace_{0};                      // recent time between characters
+    std::unordered_map<unsigned long, std::size_t> slotOf_;  // keysym -> slot now carrying it
     QTimer restoreTimer_;
 };
 

@@ -16,9 +16,22 @@ namespace {
 
 using scriva::test::TypingTarget;
 
+// A connection held for the whole run: an X server resets itself (keyboard
+// mapping included) when its last client leaves, which would both refuse the
+// next connection and hide a mapping that was not put back.
+class DisplayKeeper : public ::testing::Environment {
+public:
+    void SetUp() override { display = XOpenDisplay(nullptr); }
+    void TearDown() override {
+        if (display) XCloseDisplay(display);
+    }
+    static inline Display* display = nullptr;
+};
+[[maybe_unused]] auto* const displayKeeper = ::testing::AddGlobalTestEnvironment(new DisplayKeeper);
+
 // The whole core keyboard mapping, to compare before and after.
 std::vector<KeySym> keyboardMapping() {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = DisplayKeeper::display;
     if (!display) return {};
     int minKeycode = 0, maxKeycode = 0, perKeycode = 0;
     XDisplayKeycodes(display, &minKeycode, &maxKeycode);
@@ -26,7 +39,6 @@ std::vector<KeySym> keyboardMapping() {
     KeySym* syms = XGetKeyboardMapping(display, static_cast<KeyCode>(minKeycode), count, &perKeycode);
     std::vector<KeySym> mapping(syms, syms + count * perKeycode);
     XFree(syms);
-    XCloseDisplay(display);
     return mapping;
 }
 

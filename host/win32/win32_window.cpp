@@ -1,0 +1,151 @@
+#include "win32_window.h"
+
+#include "system_theme.h"
+#include "ui_runtime.h"
+
+namespace {
+
+constexpr UINT kDwmColorizationColorChanged = 0x0320;  // WM_DWMCOLORIZATIONCOLORCHANGED
+
+// Touched on the main thread only.
+int g_live_window_count = 0;
+bool g_class_registered = false;
+
+int Scale(int source, double scale_factor) { return static_cast<int>(source * scale_factor); }
+
+// Per-monitor DPI scaling of the title bar and borders; Windows 10 1607 on.
+void EnableFullDpiSupportIfAvailable(HWND window) {
+    HMODULE user32 = ::LoadLibraryA("User32.dll");
+    if (!user32) return;
+    using EnableNonClientDpiScaling = BOOL(WINAPI*)(HWND);
+    auto enable = reinterpret_cast<EnableNonClientDpiScaling>(
+        reinterpret_cast<void*>(::GetProcAddress(user32, "EnableNonClientDpiScaling")));
+    if (enable) enable(window);
+    ::FreeLibrary(user32);
+}
+
+void RegisterWindowClass(WNDPROC procedure) {
+    WNDCLASSW window_class{};
+    window_class.style = CS_HREDRAW | CS_VREDRAW;
+    window_class.lpfnWndProc = procedure;
+    window_class.cbClsExtra = 0;
+    window_class.cbWndExtra = 0;
+    window_class.hInstance = ::GetModuleHandleW(nullptr);
+    window_class.hIcon = ::LoadIconW(window_class.hInstance, MAKEINTRESOURCEW(101));
+    window_class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    window_class.hbrBackground = nullptr;
+    window_class.lpszMenuName = nullptr;
+    window_class.lpszClassName = kWin32WindowClassName;
+    ::RegisterClassW(&window_class);
+}
+
+}  // namespace
+
+Win32Window::Win32Window() { ++g_live_window_count; }
+
+Win32Window::~Win32Window() {
+    --g_live_window_count;
+    DestroyNativeWindow();
+}
+
+bool Win32Window::OpenWindow(const std::wstring& title, const Point& origin, const Size& size) {
+    DestroyNativeWindow();
+    if (!g_class_registered) {
+        RegisterWindowClass(WindowProcedure);
+        g_class_registered = true;
+    }
+
+    const POINT target_point{static_cast<LONG>(origin.x), static_cast<LONG>(origin.y)};
+    HMONITOR monitor = ::MonitorFromPoint(target_point, MONITOR_DEFAULTTONEAREST);
+    const unsigned dpi = scriva::runtime::uiRuntime().monitorDpi(reinterpret_cast<scriva::runtime::NativeMonitor>(monitor));
+    const double scale_factor = dpi / 96.0;
+
+    HWND window = ::CreateWindowExW(0, kWin32WindowClassName, title.c_str(), WS_OVERLAPPEDWINDOW,
+                                    Scale(origin.x, scale_factor), Scale(origin.y, scale_factor),
+                                    Scale(size.width, scale_factor), Scale(size.height, scale_factor), nullptr,
+                                    nullptr, ::GetModuleHandleW(nullptr), this);
+    if (!window) return false;
+    ApplySystemTheme(window);
+    return AfterCreate();
+}
+
+bool Win32Window::ShowWindowNormal() { return ::ShowWindow(window_handle_, SW_SHOWNORMAL) != 0; }
+
+LRESULT CALLBACK Win32Window::WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
+    if (message == WM_NCCREATE) {
+        auto* create_struct = reinterpret_cast<CREATESTRUCTW*>(lparam);
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create_struct->lpCreateParams));
+        EnableFullDpiSupportIfAvailable(window);
+        auto* that = static_cast<Win32Window*>(create_struct->lpCreateParams);
+        that->window_handle_ = window;
+        return ::DefWindowProcW(window, message, wparam, lparam);
+    }
+    if (auto* that = reinterpret_cast<Win32Window*>(::GetWindowLongPtrW(window, GWLP_USERDATA))) {
+        return that->HandleMessage(window, message, wparam, lparam);
+    }
+    return ::DefWindowProcW(window, message, wparam, lparam);
+}
+
+LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
+    switch (message) {
+    case WM_DESTROY:
+        window_handle_ = nullptr;
+        DestroyNativeWindow();
+        if (quit_when_closed_) ::PostQuitMessage(0);
+        return 0;
+
+    case WM_DPICHANGED: {
+        auto* suggested = reinterpret_cast<RECT*>(lparam);
+        ::SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                       suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
+    case WM_SIZE: {
+        const RECT rect = ClientArea();
+        if (child_content_) {
+            ::MoveWindow(child_content_, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
+        }
+        return 0;
+    }
+    case WM_ACTIVATE:
+        if (child_content_) ::SetFocus(child_content_);
+        return 0;
+
+    case kDwmColorizationColorChanged:
+        ApplySystemTheme(window_handle_);
+        return 0;
+    }
+    return ::DefWindowProcW(window_handle_, message, wparam, lparam);
+}
+
+void Win32Window::DestroyNativeWindow() {
+    BeforeDestroy();
+    if (window_handle_) {
+        ::DestroyWindow(window_handle_);
+        window_handle_ = nullptr;
+    }
+    if (g_live_window_count == 0) {
+        ::UnregisterClassW(kWin32WindowClassName, nullptr);
+        g_class_registered = false;
+    }
+}
+
+void Win32Window::SetContentChild(HWND content) {
+    child_content_ = content;
+    ::SetParent(content, window_handle_);
+    const RECT frame = ClientArea();
+    ::MoveWindow(content, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top, TRUE);
+    ::SetFocus(child_content_);
+}
+
+RECT Win32Window::ClientArea() {
+    RECT frame{};
+    ::GetClientRect(window_handle_, &frame);
+    return frame;
+}
+
+void Win32Window::SetQuitWhenClosed(bool quit_when_closed) { quit_when_closed_ = quit_when_closed; }
+
+bool Win32Window::AfterCreate() { return true; }
+
+void Win32Window::BeforeDestroy() {}

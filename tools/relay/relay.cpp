@@ -1,0 +1,86 @@
+// scriva-relay: the home screen's status monitor and text relay without a
+// window. It follows the phone app on the session record of one number and
+// types every dictated text into the focused window, as Scriva's home screen
+// does. For demos, end-to-end tests and headless use.
+//
+//   scriva-relay [--config FILE] --mobile NUMBER
+//
+// Prints each change of the connection status; ends on SIGINT or SIGTERM,
+// after writing "offline" into the record.
+#include "configuration.h"
+#include "home_page.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace scriva;
+
+namespace {
+
+int g_signalPipe[2];
+
+void onSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] auto written = ::write(g_signalPipe[1], &byte, 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Types what is dictated on the phone into the focused window.");
+    parser.addHelpOption();
+    parser.addOption({"config", "Configuration file (Firebase options).", "file"});
+    parser.addOption({"mobile", "The ten-digit number registered in the phone app.", "number"});
+    parser.process(app);
+
+    const QString mobile = parser.value("mobile");
+    if (!isValidMobileNumber(mobile)) {
+        std::fprintf(stderr, "scriva-relay: --mobile must be ten digits\n");
+        return 2;
+    }
+    Configuration config;
+    try {
+        config = loadConfiguration(parser.isSet("config") ? std::optional(parser.value("config")) : std::nullopt);
+    } catch (const ConfigurationError& error) {
+        std::fprintf(stderr, "scriva-relay: %s\n", error.what());
+        return 2;
+    }
+
+    QNetworkAccessManager network;
+    SessionLink link(&network, config.databaseBaseUrl, config.requestDeadline);
+    HomeServices services;
+    services.session = &link;
+    HomePage page(mobile, services);
+    HomePageState* state = page.statePointer();
+    QObject::connect(state, &HomePageState::screenUpdated, [state] {
+        std::printf("status: %s | %s\n", qPrintable(state->statusText()), qPrintable(state->statusDetail()));
+        std::fflush(stdout);
+    });
+    page.show();
+    if (!state->typingUnavailableTitle().isEmpty()) {
+        std::fprintf(stderr, "scriva-relay: %s\n%s\n", qPrintable(state->typingUnavailableTitle()),
+                     qPrintable(state->typingUnavailableText()));
+    }
+
+    // Leave through the event loop, so that the teardown's write goes out.
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0) return 1;
+    QSocketNotifier notifier(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
+        notifier.setEnabled(false);
+        state->teardown();
+        QTimer::singleShot(1000, &app, &QCoreApplication::quit);
+    });
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    return app.exec();
+}

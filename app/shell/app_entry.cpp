@@ -2,6 +2,7 @@
 // "scriva_app_main" when it loads the library.
 #include "engine.h"
 #include "main.h"
+#include "platform_services.h"
 
 // The screens library, once it provides scriva::registerScreens, adds its
 // screens over the shell's stand-in SplashScreen.
@@ -17,6 +18,7 @@
 #endif
 
 extern "C" SCRIVA_APP_EXPORT void scriva_app_main(scriva::runtime::QtEngine* engine) {
+    scriva::registerPlatformServices();
     // Runs on by itself from the first wait on; the task handle is not needed.
 #if SCRIVA_HAVE_SCREENS
     scriva::main(*engine, &scriva::registerScreens);

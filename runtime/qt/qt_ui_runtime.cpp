@@ -36,7 +36,13 @@ void chooseSceneGraphBackend() {
 
 }  // namespace
 
-NativeWindow QtView::nativeWindow() { return static_cast<NativeWindow>(m_view.winId()); }
+NativeWindow QtView::nativeWindow() {
+#ifdef Q_OS_WIN
+    // The host makes this window the child that fills its client area.
+    m_view.setFlags(m_view.flags() | Qt::FramelessWindowHint);
+#endif
+    return static_cast<NativeWindow>(m_view.winId());
+}
 
 QtViewController::QtViewController(std::unique_ptr<QtEngine> engine)
     : m_engine(std::move(engine)), m_view(std::make_unique<QtView>(m_engine->view())) {}
@@ -51,7 +57,14 @@ std::optional<std::intptr_t> QtViewController::handleTopLevelMessage(const TopLe
 }
 
 void QtViewController::forceRedraw() {
-    if (m_engine) m_engine->requestFrame();
+    if (!m_engine) return;
+#ifdef Q_OS_WIN
+    // Once the host has adopted the view, the view is shown as its child; it
+    // appears on screen with the host window.
+    QQuickView& view = m_engine->view();
+    if (!view.isVisible() && ::GetParent(reinterpret_cast<HWND>(view.winId()))) view.setVisible(true);
+#endif
+    m_engine->requestFrame();
 }
 
 unsigned QtUiRuntime::monitorDpi(NativeMonitor monitor) {

@@ -1,0 +1,47 @@
+#include "platform_services.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <functional>
+#include <stdexcept>
+
+Q_DECLARE_LOGGING_CATEGORY(lcShell)
+
+namespace scriva {
+
+namespace {
+
+void registerFolderLocator() {
+    QCoreApplication::setOrganizationName(QStringLiteral("Tarvena"));
+    QCoreApplication::setApplicationName(QStringLiteral("Scriva"));
+    if (QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).isEmpty()) {
+        throw std::runtime_error("the system names no folder for the user's application data");
+    }
+}
+
+void registerPreferenceStore() {
+    const QSettings settings(QStringLiteral("Tarvena"), QStringLiteral("Scriva"));
+    if (settings.status() != QSettings::NoError) throw std::runtime_error("the preference store cannot be read");
+}
+
+}  // namespace
+
+void registerPlatformServices() {
+    const std::pair<const char*, std::function<void()>> services[] = {
+        {"application-data folder locator", registerFolderLocator},
+        {"preference store", registerPreferenceStore},
+    };
+    for (const auto& [name, registerService] : services) {
+        try {
+            registerService();
+        } catch (const std::exception& error) {
+            qCWarning(lcShell).noquote() << "Registering the" << name << "failed:" << error.what()
+                                         << "- the application may not work as expected.";
+        }
+    }
+}
+
+}  // namespace scriva

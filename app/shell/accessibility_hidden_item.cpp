@@ -10,9 +10,11 @@ namespace scriva {
 
 namespace {
 
+// Inside the wrapper, or inside the window's overlay, where Qt Quick puts
+// the dialogs and popups that screens open.
 bool insideHiddenWrapper(const QQuickItem* item) {
     for (const QQuickItem* p = item; p; p = p->parentItem()) {
-        if (qobject_cast<const AccessibilityHiddenItem*>(p)) return true;
+        if (qobject_cast<const AccessibilityHiddenItem*>(p) || p->inherits("QQuickOverlay")) return true;
     }
     return false;
 }

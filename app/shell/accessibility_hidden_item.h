@@ -18,7 +18,9 @@ protected:
 };
 
 // Makes assistive technologies see an AccessibilityHiddenItem, and anything
-// inside one, as an invisible node without text or children. Once per process.
+// inside one, as an invisible node without text or children; the same for
+// the dialogs and popups screens open (Qt Quick shows them in the window's
+// overlay, outside the wrapper). Once per process.
 void installAccessibilityHiding();
 
 }  // namespace scriva

@@ -11,3 +11,11 @@ scriva_add_test(NAME shell_unit
   LIBS scriva_shell scriva_firebase_core_plugin scriva_connectivity_plugin
   LABELS unit
   TIMEOUT 60)
+
+# The accessibility wrapper on an offscreen Qt Quick window.
+scriva_add_test(NAME shell_quick_unit
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell/accessibility_wrapper_test.cpp
+  LIBS scriva_shell
+  LABELS unit
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SCRIVA_TEST_GUI=1;QT_QUICK_BACKEND=software"
+  TIMEOUT 60)

@@ -16,6 +16,21 @@ class QtEngine;
 
 // Adds the application's screens to the navigator; the screens get the
 // services they use from AppServices (which lives as long as the navigator).
+//
+// The screens library provides it as app/screens/register_screens.h:
+//     namespace scriva { void registerScreens(ScreenNavigator&, AppServices&); }
+// app_entry.cpp picks it up by itself. Each screen is a QML file and a state
+// factory; a screen registered under a name already taken replaces the
+// earlier one (so "SplashScreen" replaces the shell's stand-in):
+//     navigator.registerScreen("HomePage",
+//         {QUrl("qrc:/scriva/screens/HomePage.qml"), [&services](const QVariantMap& properties) {
+//              return new HomePageState(services, properties.value("mobileNumber").toString());
+//          }});
+// The QML root receives the properties given to replaceWith, and the state
+// as "screenState" (declare `required property QtObject screenState`, or the
+// state's own type once it is registered with QML). Screens change with
+//     ScreenNavigator.replaceWith("LoginPage", {mobileNumber: "9876543210"})   (QML)
+//     navigator.replaceWith("HomePage", {{"mobileNumber", number}});         (C++)
 using ScreenRegistration = std::function<void(ScreenNavigator&, AppServices&)>;
 
 // The application's entry point, run by the runtime once the host has

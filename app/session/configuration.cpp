@@ -122,8 +122,9 @@ Configuration loadConfiguration(const std::optional<QString>& commandLinePath) {
     if (!path) {
         throw ConfigurationError(
             "No configuration found. Pass --config FILE, set SCRIVA_CONFIG, or put scriva.json "
-            "beside the program or in the user's config folder, with the Firebase options "
-            "(at least \"databaseURL\").");
+            "beside the program or in the user's config folder, holding the project's Firebase "
+            "options (apiKey, appId, messagingSenderId, projectId, authDomain, databaseURL, "
+            "storageBucket, measurementId).");
     }
     QFile file(*path);
     if (!file.open(QIODevice::ReadOnly)) {

@@ -1,6 +1,6 @@
 #include "keyboard_output.h"
 
-#if defined(Q_OS_WIN) || defined(_WIN32)
+#if defined(_WIN32)
 #include "win32/user32_keyboard_api.h"
 #include "windows_utils.h"
 #elif defined(__linux__)

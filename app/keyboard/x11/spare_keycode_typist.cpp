@@ -17,6 +17,18 @@ namespace {
 // How far ahead the mapping looks; keeps the work per character small in long texts.
 constexpr std::size_t lookahead = 256;
 
+// How long after the last key the original keyboard mapping comes back.
+constexpr std::chrono::milliseconds restoreAfterIdle(1000);
+
+// Xlib's default error handler ends the process. A refused mapping change
+// must not take the program down: it is caught here and the keyboard map
+// written the plain way instead.
+bool mappingRefused = false;
+int noteRefusal(Display*, XErrorEvent*) {
+    mappingRefused = true;
+    return 0;
+}
+
 std::chrono::milliseconds until(SpareKeycodeTypist::Clock::time_point when,
                                 SpareKeycodeTypist::Clock::time_point now) {
     // Rounded up, so that waiting the answer is always enough.
@@ -165,7 +177,15 @@ void SpareKeycodeTypist::mapUpcoming(std::span<const TypedCharacter> upcoming, C
 void SpareKeycodeTypist::writeSlots(const std::vector<std::size_t>& changed) {
     // Receiving programs fetch the keyboard map again on every change, so a
     // batch is one change where XKB allows it, however scattered its keycodes.
-    if (!writeSlotsThroughXkb(changed)) writeSlotsThroughCore(changed);
+    mappingRefused = false;
+    const auto previousHandler = XSetErrorHandler(noteRefusal);
+    const bool written = writeSlotsThroughXkb(changed);
+    XSync(display_, False);
+    if (!written || mappingRefused) {
+        writeSlotsThroughCore(changed);
+        XSync(display_, False);
+    }
+    XSetErrorHandler(previousHandler);
 }
 
 bool SpareKeycodeTypist::writeSlotsThroughXkb(const std::vector<std::size_t>& changed) {
@@ -232,14 +252,19 @@ void SpareKeycodeTypist::sendCharacter(const TypedCharacter& character) {
     lastSendAt_ = now;
 }
 
-void SpareKeycodeTypist::textEnded() { restoreTimer_.start(settle_); }
+void SpareKeycodeTypist::textEnded() {
+    // Late: a busy receiving program may still be working through the last
+    // keys, and the next dictated text often comes within a second and finds
+    // its characters still mapped.
+    restoreTimer_.start(restoreAfterIdle);
+}
 
 void SpareKeycodeTypist::restoreWhenSettled() {
     const auto now = Clock::now();
     Clock::time_point lastPress{};
     for (const Slot& slot : slots_) lastPress = std::max(lastPress, slot.lastPressAt);
-    if (now - lastPress < settle_) {
-        restoreTimer_.start(until(lastPress + settle_, now));
+    if (now - lastPress < restoreAfterIdle) {
+        restoreTimer_.start(until(lastPress + restoreAfterIdle, now));
         return;
     }
     restoreNow();

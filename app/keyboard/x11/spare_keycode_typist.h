@@ -30,7 +30,7 @@ namespace scriva::x11 {
 // characters being mapped; the longest unpressed go first, so that a keycode
 // keeps its character for as long as the pace allows (a busy receiving
 // program may handle a key later than a settle). The original mapping comes
-// back a settle after the last text ends.
+// back a second after the last key.
 class SpareKeycodeTypist final : public KeyEventSink {
 public:
     using Clock = std::chrono::steady_clock;

@@ -89,7 +89,7 @@ TEST_P(X11Typing, ArrivesExactlyAndTheMappingComesBack) {
         ASSERT_TRUE(target->focus());
         scriva::test::run(keyboard_->typeText(GetParam().text, GetParam().speed));
         EXPECT_EQ(target->waitFor(GetParam().text).toStdString(), GetParam().text.toStdString());
-        // Put back a settle after the last text, while the keyboard lives on.
+        // Put back a while after the last text, while the keyboard lives on.
         EXPECT_TRUE(scriva::test::spinUntil([] { return keyboardMapping() == *originalMapping_; },
                                             std::chrono::seconds(2)));
     }

@@ -24,4 +24,5 @@ ExternalProject_Add(keyboard_win32
 
 add_test(NAME keyboard_wine
   COMMAND bash ${CMAKE_SOURCE_DIR}/tests/fixtures/wine/with-wine.sh ${_keyboard_win32_dir}/keyboard_win32_test.exe)
-set_tests_properties(keyboard_wine PROPERTIES LABELS wine TIMEOUT 90)
+set_tests_properties(keyboard_wine PROPERTIES LABELS wine TIMEOUT 90
+  RESOURCE_LOCK scriva_wine_prefix)  # the runner stops the shared prefix's wineserver

@@ -30,3 +30,38 @@ function(scriva_add_test)
     set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
   endif()
 endfunction()
+
+# scriva_add_wine_test(NAME name PROJECT dir EXECUTABLE file.exe [TIMEOUT s])
+# Builds the CMake project in dir with MinGW (the main build is native) and
+# runs its test executable under Wine on a private Xvfb. Wine tests take the
+# shared Wine prefix one at a time: its runner stops the prefix's wineserver.
+function(scriva_add_wine_test)
+  cmake_parse_arguments(W "" "NAME;PROJECT;EXECUTABLE;TIMEOUT" "" ${ARGN})
+  find_program(SCRIVA_MINGW_CXX x86_64-w64-mingw32-g++)
+  if(NOT SCRIVA_MINGW_CXX)
+    message(WARNING "MinGW not found: ${W_NAME} is left out (scripts/setup.sh installs it)")
+    return()
+  endif()
+  include(ExternalProject)
+  set(dir ${CMAKE_BINARY_DIR}/${W_NAME}_mingw)
+  ExternalProject_Add(${W_NAME}_mingw
+    SOURCE_DIR ${W_PROJECT}
+    BINARY_DIR ${dir}
+    CMAKE_ARGS
+      -G Ninja
+      -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/toolchain-mingw64.cmake
+      -DCMAKE_BUILD_TYPE=Release
+      -DSCRIVA_SOURCE_DIR=${CMAKE_SOURCE_DIR}
+      -DSCRIVA_WERROR=${SCRIVA_WERROR}
+    BUILD_COMMAND ${CMAKE_COMMAND} --build ${dir} -j 1
+    INSTALL_COMMAND ""
+    BUILD_ALWAYS ON
+    BUILD_BYPRODUCTS ${dir}/${W_EXECUTABLE})
+  add_test(NAME ${W_NAME}
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/fixtures/wine/with-wine.sh ${dir}/${W_EXECUTABLE})
+  if(NOT W_TIMEOUT)
+    set(W_TIMEOUT 120)
+  endif()
+  set_tests_properties(${W_NAME} PROPERTIES LABELS wine TIMEOUT ${W_TIMEOUT}
+    RESOURCE_LOCK scriva_wine_prefix)
+endfunction()

@@ -36,6 +36,11 @@ QString describeNetworkError(QNetworkReply::NetworkError error) {
 
 QByteArray compact(const Json& body) { return QByteArray::fromStdString(body.dump()); }
 
+// The number becomes part of the request path: nothing else may get there.
+void requireValidNumber(const QString& mobile) {
+    if (!isValidMobileNumber(mobile)) throw SessionError("the mobile number is not ten digits");
+}
+
 }  // namespace
 
 void logRequestFailure(const char* prefix, const QString& error) {
@@ -90,14 +95,20 @@ QCoro::Task<SessionLink::Answer> SessionLink::send(QByteArray method, QUrl addre
                      reply->readAll()};
 }
 
+QCoro::Task<std::optional<QString>> SessionLink::getValue(QString mobile, QUrl address) {
+    requireValidNumber(mobile);
+    const Answer answer = co_await send("GET", std::move(address), std::nullopt);
+    if (answer.status != 200) co_return std::nullopt;  // an answer that carries nothing
+    QString text = decodeBody(answer.contentType, answer.body);
+    if (text == QLatin1String("null")) co_return std::nullopt;  // nothing stored there
+    co_return text;
+}
+
 QCoro::Task<LoginLookup> SessionLink::lookupLogin(QString mobile) {
     if (!isValidMobileNumber(mobile)) co_return LoginLookup::NotRegistered;
     try {
-        const Answer answer = co_await send("GET", recordAddress(mobile), std::nullopt);
-        if (answer.status == 200 && decodeBody(answer.contentType, answer.body) != QLatin1String("null")) {
-            co_return LoginLookup::Registered;
-        }
-        co_return LoginLookup::NotRegistered;
+        const std::optional<QString> record = co_await getValue(mobile, recordAddress(mobile));
+        co_return record ? LoginLookup::Registered : LoginLookup::NotRegistered;
     } catch (const SessionError&) {
         co_return LoginLookup::NetworkError;
     }
@@ -105,7 +116,7 @@ QCoro::Task<LoginLookup> SessionLink::lookupLogin(QString mobile) {
 
 QCoro::Task<bool> SessionLink::patch(QString mobile, QByteArray body, const char* logPrefix) {
     try {
-        if (!isValidMobileNumber(mobile)) throw SessionError("the mobile number is not ten digits");
+        requireValidNumber(mobile);
         // The answer to a PATCH is not looked at: any status counts as done.
         co_await send("PATCH", recordAddress(mobile), body);
         co_return true;
@@ -139,12 +150,8 @@ QCoro::Task<bool> SessionLink::clearText(QString mobile) {
 
 QCoro::Task<StatusPoll> SessionLink::fetchStatus(QString mobile) {
     try {
-        if (!isValidMobileNumber(mobile)) throw SessionError("the mobile number is not ten digits");
-        const Answer answer = co_await send("GET", recordAddress(mobile), std::nullopt);
-        if (answer.status != 200) co_return StatusPoll{};
-        const QString text = decodeBody(answer.contentType, answer.body);
-        if (text == QLatin1String("null")) co_return StatusPoll{};
-        co_return StatusPoll{false, parseSessionStatus(text)};
+        const std::optional<QString> record = co_await getValue(mobile, recordAddress(mobile));
+        co_return StatusPoll{false, record ? std::optional(parseSessionStatus(*record)) : std::nullopt};
     } catch (const SessionError& error) {
         logRequestFailure(log_prefix::kCheckDictoStatus, QString::fromStdString(error.what()));
         co_return StatusPoll{true, std::nullopt};
@@ -153,12 +160,8 @@ QCoro::Task<StatusPoll> SessionLink::fetchStatus(QString mobile) {
 
 QCoro::Task<TextPoll> SessionLink::fetchText(QString mobile) {
     try {
-        if (!isValidMobileNumber(mobile)) throw SessionError("the mobile number is not ten digits");
-        const Answer answer = co_await send("GET", textAddress(mobile), std::nullopt);
-        if (answer.status != 200) co_return TextPoll{};
-        const QString text = decodeBody(answer.contentType, answer.body);
-        if (text == QLatin1String("null")) co_return TextPoll{};
-        co_return TextPoll{false, parseTextValue(text)};
+        const std::optional<QString> text = co_await getValue(mobile, textAddress(mobile));
+        co_return TextPoll{false, text ? std::optional(parseTextValue(*text)) : std::nullopt};
     } catch (const SessionError& error) {
         logRequestFailure(log_prefix::kFetchText, QString::fromStdString(error.what()));
         co_return TextPoll{true, std::nullopt};

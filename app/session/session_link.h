@@ -75,6 +75,8 @@ private:
     };
     // Sends one request; throws SessionError when nothing was received in time.
     QCoro::Task<Answer> send(QByteArray method, QUrl address, std::optional<QByteArray> body);
+    // GET of address: the answer as text, or nothing when it is not 200 or "null".
+    QCoro::Task<std::optional<QString>> getValue(QString mobile, QUrl address);
     QCoro::Task<bool> patch(QString mobile, QByteArray body, const char* logPrefix);
 
     QPointer<QNetworkAccessManager> m_network;

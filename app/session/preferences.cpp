@@ -1,15 +1,16 @@
 #include "preferences.h"
 
-#include "session_record.h"
-
 #include <QCoro/QCoroSignal>
+#include <QLoggingCategory>
 #include <QObject>
 #include <QTimer>
-#include <QtDebug>
-
 #include <cmath>
 
+#include "session_record.h"
+
 namespace scriva {
+
+Q_LOGGING_CATEGORY(lcPreferences, "scriva.preferences")
 
 namespace {
 
@@ -39,23 +40,28 @@ std::unique_ptr<QSettings> defaultBackend() {
 
 QString describe(QSettings::Status status) {
     switch (status) {
-        case QSettings::AccessError: return QStringLiteral("the preference store cannot be accessed");
-        case QSettings::FormatError: return QStringLiteral("the preference store is malformed");
-        case QSettings::NoError: break;
+        case QSettings::AccessError:
+            return QStringLiteral("the preference store cannot be accessed");
+        case QSettings::FormatError:
+            return QStringLiteral("the preference store is malformed");
+        case QSettings::NoError:
+            break;
     }
     return {};
 }
 
 }  // namespace
 
-PreferenceStore::PreferenceStore(std::unique_ptr<QSettings> settings) : m_settings(std::move(settings)) {
+PreferenceStore::PreferenceStore(std::unique_ptr<QSettings> settings)
+    : m_settings(std::move(settings)) {
     for (const QString& key : m_settings->allKeys()) m_values.insert(key, m_settings->value(key));
 }
 
 std::unique_ptr<PreferenceStore> PreferenceStore::load() {
     StoreState& s = state();
     std::unique_ptr<QSettings> settings = s.backend ? s.backend() : defaultBackend();
-    if (settings->status() != QSettings::NoError) throw PreferenceError(describe(settings->status()).toStdString());
+    if (settings->status() != QSettings::NoError)
+        throw PreferenceError(describe(settings->status()).toStdString());
     return std::unique_ptr<PreferenceStore>(new PreferenceStore(std::move(settings)));
 }
 
@@ -104,7 +110,8 @@ std::optional<double> PreferenceStore::getDouble(const QString& key) const {
 bool PreferenceStore::persist() {
     m_settings->sync();
     if (m_settings->status() == QSettings::NoError) return true;
-    qDebug().noquote() << QStringLiteral("Preferences could not be saved: %1").arg(describe(m_settings->status()));
+    qCDebug(lcPreferences).noquote()
+        << QStringLiteral("Preferences could not be saved: %1").arg(describe(m_settings->status()));
     return false;
 }
 

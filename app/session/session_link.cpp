@@ -5,11 +5,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
-#include <QtDebug>
-
-#include <nlohmann/json.hpp>
-
 #include <memory>
+#include <nlohmann/json.hpp>
 
 namespace scriva {
 
@@ -20,21 +17,30 @@ namespace {
 // The reply's error, named without its address (which holds the mobile number).
 QString describeNetworkError(QNetworkReply::NetworkError error) {
     switch (error) {
-        case QNetworkReply::ConnectionRefusedError: return QStringLiteral("connection refused");
-        case QNetworkReply::RemoteHostClosedError: return QStringLiteral("connection closed by the server");
-        case QNetworkReply::HostNotFoundError: return QStringLiteral("host not found");
-        case QNetworkReply::TimeoutError: return QStringLiteral("connection timed out");
-        case QNetworkReply::SslHandshakeFailedError: return QStringLiteral("TLS handshake failed");
+        case QNetworkReply::ConnectionRefusedError:
+            return QStringLiteral("connection refused");
+        case QNetworkReply::RemoteHostClosedError:
+            return QStringLiteral("connection closed by the server");
+        case QNetworkReply::HostNotFoundError:
+            return QStringLiteral("host not found");
+        case QNetworkReply::TimeoutError:
+            return QStringLiteral("connection timed out");
+        case QNetworkReply::SslHandshakeFailedError:
+            return QStringLiteral("TLS handshake failed");
         case QNetworkReply::TemporaryNetworkFailureError:
-        case QNetworkReply::NetworkSessionFailedError: return QStringLiteral("network unavailable");
+        case QNetworkReply::NetworkSessionFailedError:
+            return QStringLiteral("network unavailable");
         default: {
             const char* key = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
-            return QStringLiteral("network error %1").arg(key ? QLatin1String(key) : QLatin1String("unknown"));
+            return QStringLiteral("network error %1")
+                .arg(key ? QLatin1String(key) : QLatin1String("unknown"));
         }
     }
 }
 
-QByteArray compact(const Json& body) { return QByteArray::fromStdString(body.dump()); }
+QByteArray compact(const Json& body) {
+    return QByteArray::fromStdString(body.dump());
+}
 
 // The number becomes part of the request path: nothing else may get there.
 void requireValidNumber(const QString& mobile) {
@@ -43,8 +49,10 @@ void requireValidNumber(const QString& mobile) {
 
 }  // namespace
 
+Q_LOGGING_CATEGORY(lcSession, "scriva.session")
+
 void logRequestFailure(const char* prefix, const QString& error) {
-    qDebug().noquote() << QLatin1String(prefix) + error;
+    qCDebug(lcSession).noquote() << QLatin1String(prefix) + error;
 }
 
 SessionLink::SessionLink(QNetworkAccessManager* network, QString databaseBaseUrl,
@@ -62,12 +70,15 @@ QUrl SessionLink::textAddress(const QString& mobile) const {
 }
 
 QCoro::Task<SessionLink::Answer> SessionLink::send(QByteArray method, QUrl address,
-                                                   std::optional<QByteArray> body) {
+                                                   std::optional<QByteArray> body,
+                                                   Headers headers) {
     if (!m_network) throw SessionError("no network manager");
     const std::chrono::milliseconds limit = m_deadline;
     QNetworkRequest request(address);
+    for (const auto& [name, value] : headers) request.setRawHeader(name, value);
     if (body) {
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/plain; charset=utf-8"));
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          QByteArrayLiteral("text/plain; charset=utf-8"));
     }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
         body ? m_network->sendCustomRequest(request, method, *body) : m_network->get(request),
@@ -87,28 +98,33 @@ QCoro::Task<SessionLink::Answer> SessionLink::send(QByteArray method, QUrl addre
     deadline.stop();
 
     if (expired) {
-        throw SessionError(QStringLiteral("no answer within %1 ms").arg(limit.count()).toStdString());
+        throw SessionError(
+            QStringLiteral("no answer within %1 ms").arg(limit.count()).toStdString());
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) throw SessionError(describeNetworkError(reply->error()).toStdString());
-    co_return Answer{status.toInt(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(),
-                     reply->readAll()};
+    co_return Answer{status.toInt(),
+                     reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(),
+                     reply->rawHeader("ETag"), reply->readAll()};
 }
 
-QCoro::Task<std::optional<QString>> SessionLink::getValue(QString mobile, QUrl address) {
+QCoro::Task<SessionLink::Value> SessionLink::getValue(QString mobile, QUrl address,
+                                                      Headers headers) {
     requireValidNumber(mobile);
-    const Answer answer = co_await send("GET", std::move(address), std::nullopt);
-    if (answer.status != 200) co_return std::nullopt;  // an answer that carries nothing
+    const Answer answer =
+        co_await send("GET", std::move(address), std::nullopt, std::move(headers));
+    if (answer.status != 200) co_return Value{};  // an answer that carries nothing
     QString text = decodeBody(answer.contentType, answer.body);
-    if (text == QLatin1String("null")) co_return std::nullopt;  // nothing stored there
-    co_return text;
+    if (text == QLatin1String("null"))
+        co_return Value{std::nullopt, answer.etag};  // nothing stored there
+    co_return Value{std::move(text), answer.etag};
 }
 
 QCoro::Task<LoginLookup> SessionLink::lookupLogin(QString mobile) {
     if (!isValidMobileNumber(mobile)) co_return LoginLookup::NotRegistered;
     try {
-        const std::optional<QString> record = co_await getValue(mobile, recordAddress(mobile));
-        co_return record ? LoginLookup::Registered : LoginLookup::NotRegistered;
+        const Value record = co_await getValue(mobile, recordAddress(mobile));
+        co_return record.text ? LoginLookup::Registered : LoginLookup::NotRegistered;
     } catch (const SessionError&) {
         co_return LoginLookup::NetworkError;
     }
@@ -148,10 +164,29 @@ QCoro::Task<bool> SessionLink::clearText(QString mobile) {
     co_return co_await patch(std::move(mobile), compact(body), log_prefix::kFetchText);
 }
 
+QCoro::Task<TextClear> SessionLink::clearTextIfUnchanged(QString mobile, QByteArray etag) {
+    try {
+        requireValidNumber(mobile);
+        // (Headers built outside the co_await: GCC 12 rejects a braced list there.)
+        Headers condition;
+        condition.append({QByteArray("if-match"), etag});
+        const Answer answer =
+            co_await send("PUT", textAddress(mobile), QByteArray("null"), condition);
+        if (answer.status == 200 || answer.status == 204) co_return TextClear::Cleared;
+        if (answer.status == 412) co_return TextClear::Changed;
+        throw SessionError(
+            QStringLiteral("text clear answered status %1").arg(answer.status).toStdString());
+    } catch (const SessionError& error) {
+        logRequestFailure(log_prefix::kFetchText, QString::fromStdString(error.what()));
+        co_return TextClear::Failed;
+    }
+}
+
 QCoro::Task<StatusPoll> SessionLink::fetchStatus(QString mobile) {
     try {
-        const std::optional<QString> record = co_await getValue(mobile, recordAddress(mobile));
-        co_return StatusPoll{false, record ? std::optional(parseSessionStatus(*record)) : std::nullopt};
+        const Value record = co_await getValue(mobile, recordAddress(mobile));
+        co_return StatusPoll{
+            false, record.text ? std::optional(parseSessionStatus(*record.text)) : std::nullopt};
     } catch (const SessionError& error) {
         logRequestFailure(log_prefix::kCheckDictoStatus, QString::fromStdString(error.what()));
         co_return StatusPoll{true, std::nullopt};
@@ -160,11 +195,14 @@ QCoro::Task<StatusPoll> SessionLink::fetchStatus(QString mobile) {
 
 QCoro::Task<TextPoll> SessionLink::fetchText(QString mobile) {
     try {
-        const std::optional<QString> text = co_await getValue(mobile, textAddress(mobile));
-        co_return TextPoll{false, text ? std::optional(parseTextValue(*text)) : std::nullopt};
+        Headers askForEtag;
+        askForEtag.append({QByteArray("X-Firebase-ETag"), QByteArray("true")});
+        const Value text = co_await getValue(mobile, textAddress(mobile), askForEtag);
+        co_return TextPoll{
+            false, text.text ? std::optional(parseTextValue(*text.text)) : std::nullopt, text.etag};
     } catch (const SessionError& error) {
         logRequestFailure(log_prefix::kFetchText, QString::fromStdString(error.what()));
-        co_return TextPoll{true, std::nullopt};
+        co_return TextPoll{true, std::nullopt, {}};
     }
 }
 

@@ -1,15 +1,17 @@
 #pragma once
 
-#include "session_record.h"
-
 #include <QCoro/QCoroTask>
+#include <QList>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
-
 #include <chrono>
 #include <optional>
+
+#include "session_record.h"
 
 namespace scriva {
 
@@ -30,10 +32,19 @@ struct StatusPoll {
     std::optional<SessionStatus> status;
 };
 
-// Outcome of a text poll: failed (and logged), no text, or the text.
+// Outcome of a text poll: failed (and logged), no text, or the text; with the
+// ETag of the stored value when the database gave one.
 struct TextPoll {
     bool failed = false;
     std::optional<QString> text;
+    QByteArray etag;
+};
+
+// Outcome of a conditional text clear.
+enum class TextClear {
+    Cleared,  // the database removed the text it still held
+    Changed,  // 412: it holds another value now (a newer text, or none)
+    Failed,   // not sent, no answer, or another status (logged)
 };
 
 // Every request this program sends to the session database, over its REST
@@ -60,29 +71,45 @@ public:
                                          std::optional<QString> scrivaStatus = std::nullopt);
     // GET of the record; failures logged with "Error checking dicto_status: ".
     QCoro::Task<StatusPoll> fetchStatus(QString mobile);
-    // GET of the text; failures logged with "Error fetching text: ".
+    // GET of the text, asking for its ETag (X-Firebase-ETag: true); failures
+    // logged with "Error fetching text: ".
     QCoro::Task<TextPoll> fetchText(QString mobile);
-    // PATCH text = null; failures logged with "Error fetching text: ".
+    // PUT null to the text with if-match: etag, so the database removes the
+    // text only while it still holds the value that etag names. Repeating it
+    // is safe: it can never erase another text. Failures logged with
+    // "Error fetching text: ".
+    QCoro::Task<TextClear> clearTextIfUnchanged(QString mobile, QByteArray etag);
+    // PATCH text = null, for a database that gives no ETag; failures logged
+    // with "Error fetching text: ".
     QCoro::Task<bool> clearText(QString mobile);
 
     std::chrono::milliseconds deadline() const { return m_deadline; }
 
 private:
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
     struct Answer {
         int status = 0;
         QByteArray contentType;
+        QByteArray etag;
         QByteArray body;
     };
+    struct Value {
+        std::optional<QString> text;  // nothing when the answer is not 200 or "null"
+        QByteArray etag;
+    };
     // Sends one request; throws SessionError when nothing was received in time.
-    QCoro::Task<Answer> send(QByteArray method, QUrl address, std::optional<QByteArray> body);
+    QCoro::Task<Answer> send(QByteArray method, QUrl address, std::optional<QByteArray> body,
+                             Headers headers = {});
     // GET of address: the answer as text, or nothing when it is not 200 or "null".
-    QCoro::Task<std::optional<QString>> getValue(QString mobile, QUrl address);
+    QCoro::Task<Value> getValue(QString mobile, QUrl address, Headers headers = {});
     QCoro::Task<bool> patch(QString mobile, QByteArray body, const char* logPrefix);
 
     QPointer<QNetworkAccessManager> m_network;
     QString m_baseUrl;
     std::chrono::milliseconds m_deadline;
 };
+
+Q_DECLARE_LOGGING_CATEGORY(lcSession)
 
 // Writes "<prefix><error>" to the debug log.
 void logRequestFailure(const char* prefix, const QString& error);

@@ -1,7 +1,6 @@
 #include "scripted_http_server.h"
 
 #include <QTimer>
-
 #include <optional>
 
 namespace scriva::test {
@@ -65,7 +64,8 @@ std::optional<RecordedRequest> takeRequest(QByteArray& buffer) {
         const QByteArray name = line.left(colon).trimmed();
         const QByteArray value = line.mid(colon + 1).trimmed();
         request.headers.append({name, value});
-        if (name.compare("content-length", Qt::CaseInsensitive) == 0) contentLength = value.toLongLong();
+        if (name.compare("content-length", Qt::CaseInsensitive) == 0)
+            contentLength = value.toLongLong();
     }
     if (buffer.size() < headerEnd + 4 + contentLength) return std::nullopt;
     request.body = buffer.mid(headerEnd + 4, contentLength);
@@ -106,6 +106,7 @@ void ScriptedHttpServer::answer(QTcpSocket* socket, const ScriptedReply& reply) 
     }
     QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\n";
     if (!reply.contentType.isEmpty()) response += "Content-Type: " + reply.contentType + "\r\n";
+    for (const auto& [name, value] : reply.headers) response += name + ": " + value + "\r\n";
     response += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     response += "Connection: keep-alive\r\n\r\n";
     response += reply.body;

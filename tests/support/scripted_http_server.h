@@ -8,7 +8,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
-
 #include <functional>
 #include <vector>
 
@@ -31,7 +30,8 @@ struct ScriptedReply {
     int status = 200;
     QByteArray contentType = "application/json";  // empty: no Content-Type header
     QByteArray body;
-    int delayMs = 0;  // wait before responding
+    QList<QPair<QByteArray, QByteArray>> headers;  // sent besides Content-Type and Content-Length
+    int delayMs = 0;                               // wait before responding
 
     static ScriptedReply json(QByteArray body, int status = 200) {
         ScriptedReply r;

@@ -1,12 +1,13 @@
 #include "home_page_state.h"
 
-#include "preferences.h"
-#include "text_safety.h"
-
 #include <QCoro/QCoroTimer>
-#include <QtDebug>
+#include <QLoggingCategory>
+
+#include "preferences.h"
 
 namespace scriva {
+
+Q_LOGGING_CATEGORY(lcHome, "scriva.home")
 
 namespace {
 
@@ -28,14 +29,17 @@ StatusRow rowFor(const std::optional<QString>& dictoStatus) {
         const char* dictoStatus;
         StatusRow row;
     } rows[] = {
-        {record::kConnectCom, {true, "connected", kReadyToType, record::kTypingMood, record::kOnline}},
+        {record::kConnectCom,
+         {true, "connected", kReadyToType, record::kTypingMood, record::kOnline}},
         {record::kHomePage,
-         {false, "disconnected", "🟡 The 'Dicto' app is on the homepage", record::kHomepage, record::kOnline}},
+         {false, "disconnected", "🟡 The 'Dicto' app is on the homepage", record::kHomepage,
+          record::kOnline}},
         {record::kConnectApp,
-         {false, "disconnected", "🔵 The 'Dicto' app is in App Mode", record::kHomepage, record::kOffline}},
-        {record::kBackground,
-         {false, "disconnected", "🔴 The 'Dicto' app is closed or in the background", record::kHomepage,
+         {false, "disconnected", "🔵 The 'Dicto' app is in App Mode", record::kHomepage,
           record::kOffline}},
+        {record::kBackground,
+         {false, "disconnected", "🔴 The 'Dicto' app is closed or in the background",
+          record::kHomepage, record::kOffline}},
     };
     if (dictoStatus) {
         for (const auto& entry : rows) {
@@ -109,7 +113,8 @@ void HomePageState::update(const ScreenUpdate& change) {
 void HomePageState::writeStatusInBackground(const QString& connectionStatus,
                                             std::optional<QString> scrivaStatus) {
     // Not waited for; a failure leaves a debug line only.
-    m_services.session->updateServerStatus(m_mobileNumber, connectionStatus, std::move(scrivaStatus));
+    m_services.session->updateServerStatus(m_mobileNumber, connectionStatus,
+                                           std::move(scrivaStatus));
 }
 
 // ---- lifecycle ----
@@ -117,11 +122,21 @@ void HomePageState::writeStatusInBackground(const QString& connectionStatus,
 void HomePageState::startUp() {
     if (m_shown) return;
     m_shown = true;
-    if (m_services.windowManager) {
-        m_windowListener = connect(m_services.windowManager, &WindowManager::closeRequested, this,
+    if (m_services.window) {
+        m_windowListener = connect(m_services.window, &HomeWindow::closeRequested, this,
                                    [this] { onWindowClose(); });
     }
-    m_keyboard = m_services.createKeyboard();
+    m_keyboard = m_services.createKeyboard ? m_services.createKeyboard() : nullptr;
+    if (m_keyboard && m_services.session) {
+        std::weak_ptr<HomePageState> weak = weak_from_this();
+        m_relay = TextRelay::create(
+            *m_services.session, m_mobileNumber, m_keyboard,
+            [weak] {
+                const auto state = weak.lock();
+                return state ? state->typingSpeed() : 25.0;
+            },
+            m_timings.textPoll);
+    }
     updateLocalizedStrings();
 
     m_blinkController = std::make_unique<QVariantAnimation>();
@@ -130,7 +145,8 @@ void HomePageState::startUp() {
     m_blinkController->setEndValue(0.0);
     m_blinkController->setDuration(static_cast<int>(2 * m_timings.blinkHalfPeriod.count()));
     m_blinkController->setLoopCount(-1);
-    connect(m_blinkController.get(), &QVariantAnimation::valueChanged, this, &HomePageState::blinkValueChanged);
+    connect(m_blinkController.get(), &QVariantAnimation::valueChanged, this,
+            &HomePageState::blinkValueChanged);
     m_blinkController->start();
 
     loadTypingSpeed();
@@ -143,7 +159,7 @@ void HomePageState::teardown() {
     m_shown = false;
     disconnect(m_windowListener);
     m_statusTimer.reset();
-    m_textTimer.reset();
+    if (m_relay) m_relay->stopTextPolling();
     m_blinkController.reset();
     disconnect(m_connectivitySubscription);
     writeStatusInBackground(QLatin1String(record::kOffline), std::nullopt);
@@ -178,7 +194,8 @@ QCoro::Task<> HomePageState::checkDictoStatus() {
     if (row.connected == m_isConnected) {
         if (m_statusDetail != detail) update({.statusDetail = detail});
     } else if (row.connected) {
-        const bool switched = co_await m_keyboard->switchKeyboardIfNecessary();
+        bool switched = false;
+        if (m_keyboard) switched = co_await m_keyboard->switchKeyboardIfNecessary();
         if (!m_shown) co_return;
         update({.isConnected = true,
                 .statusText = text("connected"),
@@ -188,17 +205,19 @@ QCoro::Task<> HomePageState::checkDictoStatus() {
             if (!m_shown) co_return;
             update({.statusDetail = detail});
         }
-        startTextPolling();
-        QTimer::singleShot(m_timings.minimiseAfterConnect, [self] { self->minimiseIfStillConnected(); });
+        if (m_relay) m_relay->startTextPolling();
+        QTimer::singleShot(m_timings.minimiseAfterConnect,
+                           [self] { self->minimiseIfStillConnected(); });
     } else {
         update({.isConnected = false, .statusText = text("disconnected"), .statusDetail = detail});
-        stopTextPolling();
-        m_keyboard->resetKeyboardCheck();
+        if (m_relay) m_relay->stopTextPolling();
+        if (m_keyboard) m_keyboard->resetKeyboardCheck();
     }
 
     const QString scrivaStatus = QString::fromUtf8(row.scrivaStatus);
     const QString connectionStatus = QString::fromUtf8(row.connectionStatus);
-    if (poll.status->scrivaStatus != scrivaStatus || poll.status->connectionStatus != connectionStatus) {
+    if (poll.status->scrivaStatus != scrivaStatus ||
+        poll.status->connectionStatus != connectionStatus) {
         writeStatusInBackground(connectionStatus, scrivaStatus);
     }
 }
@@ -219,62 +238,15 @@ QCoro::Task<> HomePageState::failedStatusPoll() {
                 .statusText = text("disconnected"),
                 .statusDetail = QString::fromUtf8(kCheckInternet)});
     } else if (m_isConnected) {
-        update({.isConnected = false, .statusText = text("disconnected"), .statusDetail = text("request_accept")});
+        update({.isConnected = false,
+                .statusText = text("disconnected"),
+                .statusDetail = text("request_accept")});
     }
     writeStatusInBackground(QLatin1String(record::kOffline), QString::fromUtf8(record::kHomepage));
 }
 
 void HomePageState::minimiseIfStillConnected() {
-    if (m_shown && m_isConnected && m_services.windowManager) m_services.windowManager->minimize();
-}
-
-// ---- text relay ----
-
-void HomePageState::startTextPolling() {
-    if (m_keyboard && m_keyboard->typingUnavailable()) {
-        // Nothing could be typed: leave the texts in the record rather than take them.
-        qDebug() << "Typing is not possible in this session; texts stay in the record";
-        return;
-    }
-    m_textTimer = std::make_unique<QTimer>();
-    m_textTimer->setTimerType(Qt::PreciseTimer);  // a coarse timer may fire up to 5 % late
-    m_textTimer->setInterval(m_timings.textPoll);
-    connect(m_textTimer.get(), &QTimer::timeout, this, [this] { fetchAndProcessText(); });
-    m_textTimer->start();
-}
-
-void HomePageState::stopTextPolling() { m_textTimer.reset(); }
-
-QCoro::Task<> HomePageState::fetchAndProcessText() {
-    auto self = shared_from_this();
-    // A poll under way completes even when the screen has gone meanwhile.
-    const TextPoll poll = co_await m_services.session->fetchText(m_mobileNumber);
-    if (poll.failed || !poll.text || poll.text->isEmpty() || *poll.text == m_lastText) co_return;
-    // Steps without a wait between them: no other poll can see this text as new.
-    simulateTyping(*poll.text);
-    m_lastText = *poll.text;
-    co_await m_services.session->clearText(m_mobileNumber);
-}
-
-void HomePageState::simulateTyping(const QString& text) {
-    m_typingQueue.push_back(makeSafeForTyping(text) + QLatin1Char(' '));
-    if (!m_typing) typeQueuedTexts();  // its first character goes out before this returns
-}
-
-QCoro::Task<> HomePageState::typeQueuedTexts() {
-    auto self = shared_from_this();
-    m_typing = true;
-    while (!m_typingQueue.empty()) {
-        const QString next = std::move(m_typingQueue.front());
-        m_typingQueue.pop_front();
-        try {
-            // The speed is taken when a text starts: a slider move applies from the next text.
-            co_await m_keyboard->typeText(next, m_typingSpeed);
-        } catch (const std::exception& error) {
-            qDebug() << "Typing stopped:" << error.what();
-        }
-    }
-    m_typing = false;
+    if (m_shown && m_isConnected && m_services.window) m_services.window->minimize();
 }
 
 // ---- typing speed ----
@@ -286,7 +258,7 @@ QCoro::Task<> HomePageState::loadTypingSpeed() {
         if (!m_shown) co_return;
         update({.typingSpeed = savedTypingSpeed(*store)});
     } catch (const PreferenceError& error) {
-        qDebug() << "Typing speed not loaded:" << error.what();
+        qCDebug(lcHome) << "Typing speed not loaded:" << error.what();
     }
 }
 
@@ -294,7 +266,9 @@ void HomePageState::setTypingSpeedFromSlider(double sliderValue) {
     update({.typingSpeed = 45.0 - sliderValue});
 }
 
-void HomePageState::saveTypingSpeedFromSlider(double sliderValue) { saveTypingSpeed(45.0 - sliderValue); }
+void HomePageState::saveTypingSpeedFromSlider(double sliderValue) {
+    saveTypingSpeed(45.0 - sliderValue);
+}
 
 QCoro::Task<> HomePageState::saveTypingSpeed(double speed) {
     auto self = shared_from_this();
@@ -302,7 +276,7 @@ QCoro::Task<> HomePageState::saveTypingSpeed(double speed) {
         PreferenceStore* store = co_await PreferenceStore::getInstance();
         co_await store->setDouble(QLatin1String(kTypingSpeedKey), speed);
     } catch (const PreferenceError& error) {
-        qDebug() << "Typing speed not saved:" << error.what();
+        qCDebug(lcHome) << "Typing speed not saved:" << error.what();
     }
 }
 
@@ -310,8 +284,9 @@ QCoro::Task<> HomePageState::saveTypingSpeed(double speed) {
 
 void HomePageState::listenToConnectivity() {
     if (!m_services.connectivity) return;
-    m_connectivitySubscription = connect(m_services.connectivity, &Connectivity::connectivityChanged, this,
-                                         &HomePageState::onConnectivityChanged);
+    m_connectivitySubscription =
+        connect(m_services.connectivity, &Connectivity::connectivityChanged, this,
+                &HomePageState::onConnectivityChanged);
 }
 
 void HomePageState::onConnectivityChanged(const QList<ConnectivityKind>& kinds) {
@@ -326,7 +301,9 @@ void HomePageState::onConnectivityChanged(const QList<ConnectivityKind>& kinds) 
     }
 }
 
-void HomePageState::startLogout() { logout(); }
+void HomePageState::startLogout() {
+    logout();
+}
 
 QCoro::Task<> HomePageState::logout() {
     auto self = shared_from_this();
@@ -337,7 +314,7 @@ QCoro::Task<> HomePageState::logout() {
         PreferenceStore* store = co_await PreferenceStore::getInstance();
         co_await store->remove(QLatin1String(kUserMobileKey));
     } catch (const PreferenceError& error) {
-        qDebug() << "Saved number not removed:" << error.what();
+        qCDebug(lcHome) << "Saved number not removed:" << error.what();
     }
     if (!m_shown) co_return;
     emit loginScreenRequested(mobile);
@@ -345,15 +322,16 @@ QCoro::Task<> HomePageState::logout() {
 
 QCoro::Task<> HomePageState::onWindowClose() {
     auto self = shared_from_this();
-    if (!m_services.windowManager) co_return;
-    QPointer<WindowManager> windowManager = m_services.windowManager;
-    if (!co_await windowManager->isPreventClose()) co_return;
+    if (!m_services.window) co_return;
+    QPointer<HomeWindow> window = m_services.window;
+    if (!co_await window->isPreventClose()) co_return;
     // Bounded: a stalled connection must not keep the window open.
-    co_await completesWithin(m_services.session->updateServerStatus(m_mobileNumber, QLatin1String(record::kOffline),
-                                                                    QString::fromUtf8(record::kOffline)),
-                             m_timings.closeWriteLimit);
+    co_await completesWithin(
+        m_services.session->updateServerStatus(m_mobileNumber, QLatin1String(record::kOffline),
+                                               QString::fromUtf8(record::kOffline)),
+        m_timings.closeWriteLimit);
     co_await QCoro::sleepFor(m_timings.closeDelay);
-    if (windowManager) windowManager->destroy();
+    if (HomeWindow* alive = window.data()) alive->destroy();
 }
 
 }  // namespace scriva

@@ -1,22 +1,21 @@
 #pragma once
 
-#include "connectivity.h"
-#include "keyboard_output.h"
-#include "localization_service.h"
-#include "session_link.h"
-#include "window_manager.h"
-
 #include <QCoro/QCoroTask>
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 #include <QVariantAnimation>
-
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <memory>
+
+#include "connectivity.h"
+#include "home_window.h"
+#include "keyboard_output.h"
+#include "localization_service.h"
+#include "session_link.h"
+#include "text_relay.h"
 
 namespace scriva {
 
@@ -24,7 +23,7 @@ namespace scriva {
 // (and by tests).
 struct HomeServices {
     SessionLink* session = nullptr;
-    WindowManager* windowManager = nullptr;
+    HomeWindow* window = nullptr;
     Connectivity* connectivity = nullptr;
     std::function<std::unique_ptr<KeyboardOutput>()> createKeyboard = createPlatformKeyboard;
 };
@@ -40,12 +39,12 @@ struct HomeTimings {
     std::chrono::milliseconds blinkHalfPeriod{800};
 };
 
-// The home screen's state: the status monitor, the text relay, the typing
-// speed and the screen's lifecycle. Shared (std::shared_ptr) by the screen,
-// its timers, the requests under way and the delayed actions, so it lives
-// until the last of them has finished; once the screen is gone, a routine
-// that resumes changes nothing, except a text poll under way, which still
-// types and clears a new text.
+// The home screen's state: the status monitor, the typing speed, the
+// screen's lifecycle and the fields the screen shows; it starts and stops the
+// text relay (TextRelay) as the phone app connects and leaves. Shared (std::shared_ptr) by the
+// screen, its timers, the requests under way and the delayed actions, so it lives until the last of
+// them has finished; once the screen is gone, a routine that resumes changes nothing (a text poll
+// under way belongs to the relay, which still types and clears a new text).
 //
 // The fields the screen shows are properties; every screen update emits
 // screenUpdated() once, however many fields it changed.
@@ -70,13 +69,14 @@ public:
     QString statusDetail() const { return m_statusDetail; }
     bool isConnected() const { return m_isConnected; }
     double typingSpeed() const { return m_typingSpeed; }
-    QString lastText() const { return m_lastText; }
+    QString lastText() const { return m_relay ? m_relay->lastText() : QString(); }
     double blinkValue() const;
     QString typingUnavailableTitle() const;
     QString typingUnavailableText() const;
     bool shown() const { return m_shown; }
-    bool textPollingActive() const { return m_textTimer != nullptr; }
+    bool textPollingActive() const { return m_relay && m_relay->textPollingActive(); }
     KeyboardOutput* keyboard() const { return m_keyboard.get(); }
+    TextRelay* relay() const { return m_relay.get(); }
 
     // Lifecycle: start-up once the screen is shown, teardown when it goes.
     void startUp();
@@ -86,14 +86,6 @@ public:
     void startStatusPolling();
     QCoro::Task<> checkDictoStatus();
     void updateLocalizedStrings();
-
-    // Text relay.
-    void startTextPolling();
-    void stopTextPolling();
-    QCoro::Task<> fetchAndProcessText();
-    // Queues text (made safe, with one space appended) for typing; it starts
-    // at once when nothing else is being typed, else after the texts before it.
-    void simulateTyping(const QString& text);
 
     // Typing speed: the slider sets it while dragged and saves it when let go.
     QCoro::Task<> loadTypingSpeed();
@@ -126,31 +118,26 @@ private:
     void update(const ScreenUpdate& change);
     QString text(const char* key) const;
     QCoro::Task<> failedStatusPoll();
-    QCoro::Task<> typeQueuedTexts();
-    void writeStatusInBackground(const QString& connectionStatus, std::optional<QString> scrivaStatus);
+    void writeStatusInBackground(const QString& connectionStatus,
+                                 std::optional<QString> scrivaStatus);
     void minimiseIfStillConnected();
 
     const QString m_mobileNumber;
     const HomeServices m_services;
     const HomeTimings m_timings;
     LocalizationService& m_localizationService;
-    std::unique_ptr<KeyboardOutput> m_keyboard;
+    std::shared_ptr<KeyboardOutput> m_keyboard;
+    std::shared_ptr<TextRelay> m_relay;
 
     QString m_statusText;
     QString m_statusDetail;
     bool m_isConnected = false;
     double m_typingSpeed = 25.0;
-    QString m_lastText;
 
     std::unique_ptr<QVariantAnimation> m_blinkController;
     std::unique_ptr<QTimer> m_statusTimer;
-    std::unique_ptr<QTimer> m_textTimer;
     QMetaObject::Connection m_connectivitySubscription;
     QMetaObject::Connection m_windowListener;
-
-    // Texts waiting to be typed, in fetch order, and whether one is being typed.
-    std::deque<QString> m_typingQueue;
-    bool m_typing = false;
     bool m_shown = false;
 };
 

@@ -12,7 +12,9 @@ constexpr char kMobile[] = "9000000100";
 const QByteArray kRecordPath = "/sessions/9000000100.json";
 const QByteArray kTextPath = "/sessions/9000000100/text.json";
 
-QString catalogue(const char* key) { return LocalizationService::instance().getTranslatedValue(key); }
+QString catalogue(const char* key) {
+    return LocalizationService::instance().getTranslatedValue(key);
+}
 
 // A record server whose record the test sets; text GETs answer the text
 // until a clear arrives. Counts what it receives.
@@ -54,39 +56,28 @@ public:
 
 TEST(HomeFaults, WriteBackOnlyWhenTheRecordDiffers) {
     RecordServer rs;
-    rs.record = R"({"dicto_status":"HomePage","scriva_status":"Homepage","connectionStatus":"Online"})";
+    rs.record =
+        R"({"dicto_status":"HomePage","scriva_status":"Homepage","connectionStatus":"Online"})";
     HomeFixture f(rs.server.baseUrl(), kMobile);
     f.show();
     ASSERT_TRUE(spinUntil([&] { return rs.recordGets >= 3; }));
     EXPECT_TRUE(rs.patches.isEmpty()) << rs.patches.join(' ').toStdString();
 
     // App Mode holds "offline": every poll writes until the record takes it.
-    rs.record = R"({"dicto_status":"connectApp","scriva_status":"Homepage","connectionStatus":"Online"})";
+    rs.record =
+        R"({"dicto_status":"connectApp","scriva_status":"Homepage","connectionStatus":"Online"})";
     ASSERT_TRUE(spinUntil([&] { return !rs.patches.isEmpty(); }));
     EXPECT_EQ(rs.patches.first(), R"({"scriva_status":"Homepage","connectionStatus":"offline"})");
 }
 
-TEST(HomeFaults, OverlappingSlowPollsNeverTypeATextTwice) {
-    RecordServer rs;
-    rs.record = R"({"dicto_status":"connectCom"})";
-    rs.textDelayMs = 400;  // ten polls under way at once at a 40 ms tick
-    HomeFixture f(rs.server.baseUrl(), kMobile);
-    f.show();
-    ASSERT_TRUE(f.waitConnected(true));
-    rs.text = R"("once")";
-    ASSERT_TRUE(spinUntil([&] { return rs.text == "null"; }));
-    spin(600ms);  // let every poll that read "once" come back
-    EXPECT_EQ(f.keyboard->typedText(), "once ");
-    EXPECT_EQ(f.keyboard->typeCalls(), 1);
-}
-
 TEST(HomeFaults, OneFailedPollWhileConnectedThenConnectedAgain) {
     RecordServer rs;
-    rs.record = R"({"dicto_status":"connectCom","scriva_status":"Typing Mood","connectionStatus":"Online"})";
+    rs.record =
+        R"({"dicto_status":"connectCom","scriva_status":"Typing Mood","connectionStatus":"Online"})";
     HomeFixture f(rs.server.baseUrl(), kMobile);
     f.show();
     ASSERT_TRUE(f.waitConnected(true));
-    ASSERT_TRUE(spinUntil([&] { return f.windowManager.minimizeCalls == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return f.window.minimizeCalls == 1; }));
 
     LogCapture log;
     rs.failNextRecordGet = true;
@@ -95,13 +86,15 @@ TEST(HomeFaults, OneFailedPollWhileConnectedThenConnectedAgain) {
     EXPECT_EQ(f.connectivity.queries, 1);
     EXPECT_TRUE(f.state().textPollingActive()) << "a failed poll does not stop the relay";
     EXPECT_EQ(log.linesStartingWith("Error checking dicto_status: ").size(), 1);
-    ASSERT_TRUE(spinUntil([&] { return rs.patches.contains(R"({"scriva_status":"Homepage","connectionStatus":"offline"})"); }));
+    ASSERT_TRUE(spinUntil([&] {
+        return rs.patches.contains(R"({"scriva_status":"Homepage","connectionStatus":"offline"})");
+    }));
 
     ASSERT_TRUE(f.waitConnected(true));
     EXPECT_EQ(f.keyboard->guardCalls(), 2);
     EXPECT_TRUE(f.keyboard->keyboardChecked()) << "the guard is not re-armed by a failed poll";
     EXPECT_EQ(f.state().statusDetail(), QString::fromUtf8("🟢 Ready to type..."));
-    EXPECT_TRUE(spinUntil([&] { return f.windowManager.minimizeCalls == 2; }));
+    EXPECT_TRUE(spinUntil([&] { return f.window.minimizeCalls == 2; }));
 }
 
 TEST(HomeFaults, FailedPollWithoutNetworkShowsTheNetworkHint) {
@@ -110,13 +103,15 @@ TEST(HomeFaults, FailedPollWithoutNetworkShowsTheNetworkHint) {
     HomeFixture f(rs.server.baseUrl(), kMobile);
     f.connectivity.current = {ConnectivityKind::None};
     f.show();
-    ASSERT_TRUE(spinUntil([&] { return f.state().statusDetail() == "Please check your internet connection."; }));
+    ASSERT_TRUE(spinUntil(
+        [&] { return f.state().statusDetail() == "Please check your internet connection."; }));
     EXPECT_FALSE(f.state().isConnected());
 }
 
 TEST(HomeFaults, NetworkLostAndBack) {
     RecordServer rs;
-    rs.record = R"({"dicto_status":"HomePage","scriva_status":"Homepage","connectionStatus":"Online"})";
+    rs.record =
+        R"({"dicto_status":"HomePage","scriva_status":"Homepage","connectionStatus":"Online"})";
     HomeTimings slowStatus = fastTimings();
     slowStatus.statusPoll = 60s;  // only the connectivity listener polls here
     HomeFixture f(rs.server.baseUrl(), kMobile, slowStatus);
@@ -130,7 +125,8 @@ TEST(HomeFaults, NetworkLostAndBack) {
     EXPECT_EQ(rs.recordGets, 0);
 
     f.connectivity.change({ConnectivityKind::Ethernet});
-    EXPECT_TRUE(spinUntil([&] { return rs.recordGets == 1; }, 1s)) << "a poll runs at once when the network is back";
+    EXPECT_TRUE(spinUntil([&] { return rs.recordGets == 1; }, 1s))
+        << "a poll runs at once when the network is back";
     EXPECT_TRUE(spinUntil([&] { return f.state().statusDetail().contains("homepage"); }));
 }
 
@@ -144,14 +140,18 @@ TEST(HomeFaults, AfterTeardownOnlyATextPollUnderWayCompletes) {
     f.show();
     RecordingKeyboard* keyboard = f.keyboard;
     std::shared_ptr<HomePageState> state = f.page->state();
-    state->fetchAndProcessText();   // under way when the screen goes
-    state->checkDictoStatus();      // would connect and write "Typing Mood"
-    f.page.reset();                 // teardown
+    state->relay()->fetchAndProcessText();  // under way when the screen goes
+    state->checkDictoStatus();              // would connect and write "Typing Mood"
+    f.page.reset();                         // teardown
 
     ASSERT_TRUE(spinUntil([&] { return keyboard->typedText() == "late "; }));
-    ASSERT_TRUE(spinUntil([&] { return rs.text == "null"; })) << "the text was not cleared";
-    spin(500ms);
-    EXPECT_EQ(rs.patches, (QList<QByteArray>{R"({"connectionStatus":"offline"})", R"({"text":null})"}));
+    ASSERT_TRUE(spinUntil([&] { return rs.text == "null" && rs.patches.size() == 2; }))
+        << "the text was not cleared";
+    spin(500ms);  // nothing more may come
+    QList<QByteArray> patches = rs.patches;
+    std::sort(patches.begin(), patches.end());  // two connections: either may arrive first
+    EXPECT_EQ(patches,
+              (QList<QByteArray>{R"({"connectionStatus":"offline"})", R"({"text":null})"}));
     EXPECT_FALSE(state->isConnected());
     EXPECT_EQ(keyboard->guardCalls(), 0);
     EXPECT_EQ(rs.recordGets, 1);
@@ -159,7 +159,8 @@ TEST(HomeFaults, AfterTeardownOnlyATextPollUnderWayCompletes) {
 
 TEST(HomeFaults, LogoutWritesForgetsTheNumberAndOpensTheLoginScreen) {
     RecordServer rs;
-    rs.record = R"({"dicto_status":"HomePage","scriva_status":"Homepage","connectionStatus":"Online"})";
+    rs.record =
+        R"({"dicto_status":"HomePage","scriva_status":"Homepage","connectionStatus":"Online"})";
     HomeFixture f(rs.server.baseUrl(), kMobile);
     f.show();
     PreferenceStore* store = run(PreferenceStore::getInstance());
@@ -175,8 +176,9 @@ TEST(HomeFaults, LogoutWritesForgetsTheNumberAndOpensTheLoginScreen) {
     EXPECT_EQ(loginFor, kMobile);
     EXPECT_EQ(savedMobileNumber(*store), std::nullopt);
     ASSERT_TRUE(spinUntil([&] { return rs.patches.size() == 2; }));
-    EXPECT_EQ(rs.patches, (QList<QByteArray>{R"({"scriva_status":"LoginPage","connectionStatus":"offline"})",
-                                             R"({"connectionStatus":"offline"})"}));
+    EXPECT_EQ(rs.patches,
+              (QList<QByteArray>{R"({"scriva_status":"LoginPage","connectionStatus":"offline"})",
+                                 R"({"connectionStatus":"offline"})"}));
 }
 
 TEST(HomeFaults, CloseRequestWritesOfflineThenDestroysTheWindow) {
@@ -192,7 +194,8 @@ TEST(HomeFaults, CloseRequestWritesOfflineThenDestroysTheWindow) {
     };
     for (const auto& c : cases) {
         RecordServer rs;
-        rs.record = R"({"dicto_status":"HomePage","scriva_status":"Homepage","connectionStatus":"Online"})";
+        rs.record =
+            R"({"dicto_status":"HomePage","scriva_status":"Homepage","connectionStatus":"Online"})";
         if (c.stalled) {
             rs.server.setScript([](const RecordedRequest&) { return ScriptedReply::stall(); });
         }
@@ -200,12 +203,19 @@ TEST(HomeFaults, CloseRequestWritesOfflineThenDestroysTheWindow) {
         timings.statusPoll = 60s;
         HomeFixture f(rs.server.baseUrl(), kMobile, timings);
         f.show();
-        f.windowManager.preventClose = c.preventClose;
-        f.windowManager.requestClose();
-        spin(fastTimings().closeWriteLimit + fastTimings().closeDelay + 200ms);
-        EXPECT_EQ(f.windowManager.destroyCalls, c.destroyed) << c.name;
+        f.window.preventClose = c.preventClose;
+        f.window.requestClose();
+        if (c.destroyed) {
+            EXPECT_TRUE(spinUntil([&] { return f.window.destroyCalls == c.destroyed; })) << c.name;
+        } else {
+            spin(fastTimings().closeWriteLimit + fastTimings().closeDelay +
+                 200ms);  // nothing may happen
+            EXPECT_EQ(f.window.destroyCalls, 0) << c.name;
+        }
         if (c.preventClose && !c.stalled) {
-            EXPECT_EQ(rs.patches, QList<QByteArray>{R"({"scriva_status":"offline","connectionStatus":"offline"})"});
+            EXPECT_EQ(
+                rs.patches,
+                QList<QByteArray>{R"({"scriva_status":"offline","connectionStatus":"offline"})"});
         }
         if (!c.preventClose) {
             EXPECT_TRUE(rs.patches.isEmpty());

@@ -1,16 +1,17 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <QNetworkAccessManager>
+#include <QSettings>
+#include <QTemporaryDir>
+
 #include "home_page.h"
 #include "log_capture.h"
 #include "platform_fakes.h"
 #include "preferences.h"
 #include "recording_keyboard.h"
 #include "run_task.h"
-
-#include <QNetworkAccessManager>
-#include <QSettings>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace scriva::test {
 
@@ -32,8 +33,8 @@ inline HomeTimings fastTimings() {
 // keyboard and the platform stand-ins; preferences in a file of its own.
 class HomeFixture {
 public:
-    explicit HomeFixture(const QString& baseUrl, const QString& mobile, HomeTimings timings = fastTimings(),
-                         double savedSpeed = 2)
+    explicit HomeFixture(const QString& baseUrl, const QString& mobile,
+                         HomeTimings timings = fastTimings(), double savedSpeed = 2)
         : link(&network(), baseUrl, 2s) {
         const QString prefs = prefsDir.filePath("prefs.ini");
         {
@@ -44,7 +45,7 @@ public:
             [prefs] { return std::make_unique<QSettings>(prefs, QSettings::IniFormat); });
         HomeServices services;
         services.session = &link;
-        services.windowManager = &windowManager;
+        services.window = &window;
         services.connectivity = &connectivity;
         services.createKeyboard = [this] {
             auto made = std::make_unique<RecordingKeyboard>();
@@ -62,7 +63,8 @@ public:
     HomePageState& state() const { return *page->state(); }
     void show() {
         page->show();
-        ASSERT_TRUE(spinUntil([&] { return state().typingSpeed() != 25.0; }, 2s)) << "typing speed not loaded";
+        ASSERT_TRUE(spinUntil([&] { return state().typingSpeed() != 25.0; }, 2s))
+            << "typing speed not loaded";
     }
     bool waitConnected(bool connected, std::chrono::milliseconds limit = 3s) {
         return spinUntil([&] { return state().isConnected() == connected; }, limit);
@@ -77,7 +79,7 @@ public:
 
     QTemporaryDir prefsDir;
     SessionLink link;
-    FakeWindowManager windowManager;
+    FakeHomeWindow window;
     FakeConnectivity connectivity;
     bool switchResult = false;
     RecordingKeyboard* keyboard = nullptr;

@@ -11,20 +11,26 @@ namespace {
 
 const QString kReady = QString::fromUtf8("🟢 Ready to type...");
 
-QString catalogue(const char* key) { return LocalizationService::instance().getTranslatedValue(key); }
+QString catalogue(const char* key) {
+    return LocalizationService::instance().getTranslatedValue(key);
+}
 
 class HomeRelayTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_FALSE(SessionDatabase::url().isEmpty()) << "session database not running"; }
+    void SetUp() override {
+        ASSERT_FALSE(SessionDatabase::url().isEmpty()) << "session database not running";
+    }
 
     // The record's value of key once it equals expected (or its last value).
     Json settle(const QString& mobile, const char* key, const Json& expected) {
         Json value;
-        spinUntil([&] {
-            const Json record = db.record(mobile);
-            value = record.is_object() && record.contains(key) ? record[key] : Json();
-            return value == expected;
-        }, 3s);
+        spinUntil(
+            [&] {
+                const Json record = db.record(mobile);
+                value = record.is_object() && record.contains(key) ? record[key] : Json();
+                return value == expected;
+            },
+            3s);
         return value;
     }
 
@@ -58,7 +64,7 @@ TEST_F(HomeRelayTest, PhoneConnectsSendsTextsAndLeaves) {
     const struct {
         const char* name;
         Json sent;
-        QString typed;   // what the window receives
+        QString typed;  // what the window receives
         bool staysInRecord;
     } texts[] = {
         {"a word", "hello", "hello ", false},
@@ -76,8 +82,10 @@ TEST_F(HomeRelayTest, PhoneConnectsSendsTextsAndLeaves) {
         if (t.typed.isEmpty()) {
             spin(300ms);
         } else {
-            EXPECT_TRUE(spinUntil([&] { return f.keyboard->typedText() == t.typed && !f.keyboard->typing(); }))
-                << t.name << ": typed " << f.keyboard->typedText().toStdString();
+            EXPECT_TRUE(spinUntil([&] {
+                return f.keyboard->typedText() == t.typed && !f.keyboard->typing();
+            })) << t.name
+                << ": typed " << f.keyboard->typedText().toStdString();
         }
         EXPECT_EQ(f.keyboard->typedText(), t.typed) << t.name;
         const Json record = db.record(mobile);
@@ -89,12 +97,13 @@ TEST_F(HomeRelayTest, PhoneConnectsSendsTextsAndLeaves) {
         if (t.staysInRecord) db.patch(mobile, {{"text", nullptr}});
     }
 
-    EXPECT_TRUE(spinUntil([&] { return f.windowManager.minimizeCalls == 1; }));
+    EXPECT_TRUE(spinUntil([&] { return f.window.minimizeCalls == 1; }));
 
     db.patch(mobile, {{"dicto_status", "Background"}});
     ASSERT_TRUE(f.waitConnected(false));
     EXPECT_EQ(f.state().statusText(), catalogue("disconnected"));
-    EXPECT_EQ(f.state().statusDetail(), QString::fromUtf8("🔴 The 'Dicto' app is closed or in the background"));
+    EXPECT_EQ(f.state().statusDetail(),
+              QString::fromUtf8("🔴 The 'Dicto' app is closed or in the background"));
     EXPECT_FALSE(f.state().textPollingActive());
     EXPECT_FALSE(f.keyboard->keyboardChecked());
     EXPECT_EQ(settle(mobile, "scriva_status", "Homepage"), "Homepage");
@@ -112,16 +121,21 @@ TEST_F(HomeRelayTest, EachPhoneStateShowsItsDetailAndHoldsItsValues) {
         const char* scrivaStatus;
         const char* connectionStatus;
     } rows[] = {
-        {"HomePage", QString::fromUtf8("🟡 The 'Dicto' app is on the homepage"), "Homepage", "Online"},
-        {"connectApp", QString::fromUtf8("🔵 The 'Dicto' app is in App Mode"), "Homepage", "offline"},
-        {"Background", QString::fromUtf8("🔴 The 'Dicto' app is closed or in the background"), "Homepage", "offline"},
+        {"HomePage", QString::fromUtf8("🟡 The 'Dicto' app is on the homepage"), "Homepage",
+         "Online"},
+        {"connectApp", QString::fromUtf8("🔵 The 'Dicto' app is in App Mode"), "Homepage",
+         "offline"},
+        {"Background", QString::fromUtf8("🔴 The 'Dicto' app is closed or in the background"),
+         "Homepage", "offline"},
         {"connectcom", catalogue("request_accept"), "Homepage", "offline"},
         {nullptr, catalogue("request_accept"), "Homepage", "offline"},
     };
     for (const auto& row : rows) {
         db.patch(mobile, {{"dicto_status", row.dictoStatus}, {"scriva_status", "stale"}});
-        EXPECT_TRUE(spinUntil([&] { return f.state().statusDetail() == row.detail; })) << row.dictoStatus.dump();
-        EXPECT_EQ(settle(mobile, "scriva_status", row.scrivaStatus), row.scrivaStatus) << row.dictoStatus.dump();
+        EXPECT_TRUE(spinUntil([&] { return f.state().statusDetail() == row.detail; }))
+            << row.dictoStatus.dump();
+        EXPECT_EQ(settle(mobile, "scriva_status", row.scrivaStatus), row.scrivaStatus)
+            << row.dictoStatus.dump();
         EXPECT_EQ(settle(mobile, "connectionStatus", row.connectionStatus), row.connectionStatus);
         EXPECT_FALSE(f.state().isConnected());
         EXPECT_EQ(f.state().statusText(), catalogue("disconnected"));
@@ -142,7 +156,7 @@ TEST_F(HomeRelayTest, NonEnglishLayoutShowsTheNoticeThenStartsTheRelay) {
     ASSERT_TRUE(spinUntil([&] { return f.state().textPollingActive(); }, 2s));
     EXPECT_EQ(f.state().statusDetail(), kReady);
     EXPECT_EQ(f.keyboard->guardCalls(), 1);
-    EXPECT_TRUE(spinUntil([&] { return f.windowManager.minimizeCalls == 1; }));
+    EXPECT_TRUE(spinUntil([&] { return f.window.minimizeCalls == 1; }));
 }
 
 TEST_F(HomeRelayTest, PhoneLeavingBeforeTheMinimiseKeepsTheWindow) {
@@ -154,27 +168,5 @@ TEST_F(HomeRelayTest, PhoneLeavingBeforeTheMinimiseKeepsTheWindow) {
     db.patch(mobile, {{"dicto_status", "HomePage"}});
     ASSERT_TRUE(f.waitConnected(false));
     spin(fastTimings().minimiseAfterConnect);
-    EXPECT_EQ(f.windowManager.minimizeCalls, 0);
-}
-
-TEST_F(HomeRelayTest, TextsSentWhileALongOneIsTypedComeOutWholeAndInOrder) {
-    const QString mobile = "9000000005";
-    db.put(mobile, {{"dicto_status", "connectCom"}});
-    HomeFixture f(db.baseUrl(), mobile);
-    f.show();
-    ASSERT_TRUE(f.waitConnected(true));
-
-    // The first text takes ~1 s to type at 2 ms a character; the phone sends
-    // the next ones as soon as each is cleared, as the phone app does.
-    const QStringList sent = {QString(400, QChar('a')), "second", QString::fromUtf8("तीसरा"), "fourth 😀", "fifth"};
-    QString expected;
-    for (const QString& text : sent) {
-        db.patch(mobile, {{"text", text.toStdString()}});
-        ASSERT_TRUE(spinUntil([&] { return !db.record(mobile).contains("text"); })) << text.toStdString();
-        expected += text + ' ';
-    }
-    EXPECT_TRUE(f.keyboard->typing()) << "the later texts should arrive while the first is typed";
-    ASSERT_TRUE(spinUntil([&] { return !f.keyboard->typing(); }, 10s));
-    EXPECT_EQ(f.keyboard->typedText(), expected);
-    EXPECT_EQ(f.keyboard->typeCalls(), sent.size());
+    EXPECT_EQ(f.window.minimizeCalls, 0);
 }

@@ -1,0 +1,113 @@
+#include "text_relay.h"
+
+#include "text_safety.h"
+
+namespace scriva {
+
+Q_LOGGING_CATEGORY(lcRelay, "scriva.relay")
+
+std::shared_ptr<TextRelay> TextRelay::create(SessionLink& session, QString mobileNumber,
+                                             std::shared_ptr<KeyboardOutput> keyboard,
+                                             SpeedSource typingSpeed,
+                                             std::chrono::milliseconds pollPeriod) {
+    return std::shared_ptr<TextRelay>(new TextRelay(
+        session, std::move(mobileNumber), std::move(keyboard), std::move(typingSpeed), pollPeriod));
+}
+
+TextRelay::TextRelay(SessionLink& session, QString mobileNumber,
+                     std::shared_ptr<KeyboardOutput> keyboard, SpeedSource typingSpeed,
+                     std::chrono::milliseconds pollPeriod)
+    : m_session(session),
+      m_mobileNumber(std::move(mobileNumber)),
+      m_keyboard(std::move(keyboard)),
+      m_typingSpeed(std::move(typingSpeed)),
+      m_pollPeriod(pollPeriod) {}
+
+TextRelay::~TextRelay() = default;
+
+void TextRelay::startTextPolling() {
+    if (!m_keyboard || m_keyboard->typingUnavailable()) {
+        // Nothing could be typed: leave the texts in the record rather than take them.
+        qCDebug(lcRelay) << "Typing is not possible in this session; texts stay in the record";
+        return;
+    }
+    m_textTimer = std::make_unique<QTimer>();
+    m_textTimer->setTimerType(Qt::PreciseTimer);  // a coarse timer may fire up to 5 % late
+    m_textTimer->setInterval(m_pollPeriod);
+    connect(m_textTimer.get(), &QTimer::timeout, this, [this] { fetchAndProcessText(); });
+    m_textTimer->start();
+}
+
+void TextRelay::stopTextPolling() {
+    m_textTimer.reset();
+}
+
+QCoro::Task<> TextRelay::fetchAndProcessText() {
+    auto self = shared_from_this();
+    const TextPoll poll = co_await m_session.fetchText(m_mobileNumber);
+    if (poll.failed) co_return;
+    if (!poll.text) {
+        // Nothing stored: whatever was typed last is no longer in the record.
+        // (An answer other than 200 carries no ETag and proves nothing.)
+        if (!poll.etag.isEmpty()) m_clearPending = false;
+        co_return;
+    }
+    if (poll.text->isEmpty()) co_return;
+    if (*poll.text == m_lastText) {
+        // Typed already. If its clear is unconfirmed, this is still our text: clear it again.
+        if (m_clearPending && !m_clearInFlight && !poll.etag.isEmpty()) {
+            co_await clearTypedText(*poll.text, poll.etag);
+        }
+        co_return;
+    }
+    // Steps without a wait between them: no other poll can see this text as new.
+    simulateTyping(*poll.text);
+    m_lastText = *poll.text;
+    m_clearPending = true;
+    emit textTaken(m_lastText);
+    if (poll.etag.isEmpty()) {
+        if (!m_toldNoEtag) {
+            m_toldNoEtag = true;
+            qCDebug(lcRelay) << "The database gives no ETag: texts are cleared without a condition";
+        }
+        m_clearPending = false;  // a blind clear must not be repeated: it could erase a newer text
+        co_await m_session.clearText(m_mobileNumber);
+        co_return;
+    }
+    co_await clearTypedText(m_lastText, poll.etag);
+}
+
+QCoro::Task<> TextRelay::clearTypedText(QString text, QByteArray etag) {
+    auto self = shared_from_this();
+    m_clearInFlight = true;
+    const TextClear outcome =
+        co_await m_session.clearTextIfUnchanged(m_mobileNumber, std::move(etag));
+    // A newer text may have been taken meanwhile; this outcome is about the older one.
+    if (text != m_lastText) co_return;
+    m_clearInFlight = false;
+    // Changed (412): the record holds something else now, so not this text.
+    if (outcome != TextClear::Failed) m_clearPending = false;
+}
+
+void TextRelay::simulateTyping(const QString& text) {
+    m_typingQueue.push_back(makeSafeForTyping(text) + QLatin1Char(' '));
+    if (!m_typing) typeQueuedTexts();  // its first character goes out before this returns
+}
+
+QCoro::Task<> TextRelay::typeQueuedTexts() {
+    auto self = shared_from_this();
+    m_typing = true;
+    while (!m_typingQueue.empty()) {
+        const QString next = std::move(m_typingQueue.front());
+        m_typingQueue.pop_front();
+        try {
+            // The speed is taken when a text starts: a slider move applies from the next text.
+            co_await m_keyboard->typeText(next, m_typingSpeed ? m_typingSpeed() : 25.0);
+        } catch (const std::exception& error) {
+            qCDebug(lcRelay) << "Typing stopped:" << error.what();
+        }
+    }
+    m_typing = false;
+}
+
+}  // namespace scriva

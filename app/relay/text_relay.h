@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QLoggingCategory>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+
+#include "keyboard_output.h"
+#include "session_link.h"
+
+namespace scriva {
+
+Q_DECLARE_LOGGING_CATEGORY(lcRelay)
+
+// Follows the text of one session record while the phone app is connected:
+// a text poll every period; each new, non-empty text is typed once (made
+// safe, one space appended) and removed from the record.
+//
+// Typing: texts are typed one after another in the order they were fetched,
+// never mixed; the first character of a text goes out before the poll that
+// fetched it goes on. The speed is read when a text starts.
+//
+// Clearing: the clear names the value it removes (its ETag), so it never
+// erases a text the phone wrote after it. Until the database confirms it, or
+// a poll finds the text gone or replaced, every poll that still reads the
+// typed text sends it again; the text itself is never typed twice. With a
+// database that gives no ETag, one unconditional clear is sent per text.
+//
+// Shared (std::shared_ptr) by its owner and the polls and typing under way:
+// a poll under way when the owner goes still types and clears its text.
+class TextRelay : public QObject, public std::enable_shared_from_this<TextRelay> {
+    Q_OBJECT
+public:
+    using SpeedSource = std::function<double()>;
+
+    static std::shared_ptr<TextRelay> create(
+        SessionLink& session, QString mobileNumber, std::shared_ptr<KeyboardOutput> keyboard,
+        SpeedSource typingSpeed,
+        std::chrono::milliseconds pollPeriod = std::chrono::milliseconds(300));
+    ~TextRelay() override;
+
+    // Starts (or restarts) the periodic text poll; its first tick comes one
+    // period after the start. Does nothing where typing is impossible, so that
+    // texts stay in the record rather than being taken and lost.
+    void startTextPolling();
+    void stopTextPolling();
+    bool textPollingActive() const { return m_textTimer != nullptr; }
+
+    // One poll; nothing waits for it.
+    QCoro::Task<> fetchAndProcessText();
+    // Queues text (made safe, with one space appended) for typing.
+    void simulateTyping(const QString& text);
+
+    QString lastText() const { return m_lastText; }
+    bool typing() const { return m_typing; }
+    // True while the record may still hold the last typed text.
+    bool clearPending() const { return m_clearPending; }
+
+signals:
+    // A text was handed to typing (as fetched, before the safety filter).
+    void textTaken(const QString& text);
+
+private:
+    TextRelay(SessionLink& session, QString mobileNumber, std::shared_ptr<KeyboardOutput> keyboard,
+              SpeedSource typingSpeed, std::chrono::milliseconds pollPeriod);
+
+    QCoro::Task<> clearTypedText(QString text, QByteArray etag);
+    QCoro::Task<> typeQueuedTexts();
+
+    SessionLink& m_session;
+    const QString m_mobileNumber;
+    const std::shared_ptr<KeyboardOutput> m_keyboard;
+    const SpeedSource m_typingSpeed;
+    const std::chrono::milliseconds m_pollPeriod;
+
+    std::unique_ptr<QTimer> m_textTimer;
+    QString m_lastText;
+    bool m_clearPending = false;   // the record may still hold m_lastText
+    bool m_clearInFlight = false;  // a clear of m_lastText is under way
+    bool m_toldNoEtag = false;
+
+    // Texts waiting to be typed, in fetch order, and whether one is being typed.
+    std::deque<QString> m_typingQueue;
+    bool m_typing = false;
+};
+
+}  // namespace scriva

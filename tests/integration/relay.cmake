@@ -1,0 +1,5 @@
+scriva_add_test(NAME integration_relay
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/relay/text_relay_test.cpp
+  LIBS scriva_relay scriva_recording_keyboard
+  LABELS integration
+  FIXTURES session_database)

@@ -1,16 +1,8 @@
 #include "scripted_http_server.h"
 
 #include <QTimer>
-#include <optional>
 
 namespace scriva::test {
-
-QByteArray RecordedRequest::header(const QByteArray& name) const {
-    for (const auto& [key, value] : headers) {
-        if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
-    }
-    return {};
-}
 
 ScriptedHttpServer::ScriptedHttpServer(Script script) : m_script(std::move(script)) {
     m_server.listen(QHostAddress::LocalHost, 0);
@@ -44,36 +36,6 @@ void ScriptedHttpServer::onNewConnection() {
         });
     }
 }
-
-namespace {
-
-// Takes one complete request off the front of buffer, if it holds one.
-std::optional<RecordedRequest> takeRequest(QByteArray& buffer) {
-    const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
-    if (headerEnd < 0) return std::nullopt;
-    const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
-    RecordedRequest request;
-    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-    request.method = requestLine.value(0);
-    request.path = requestLine.value(1);
-    qsizetype contentLength = 0;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0) continue;
-        const QByteArray name = line.left(colon).trimmed();
-        const QByteArray value = line.mid(colon + 1).trimmed();
-        request.headers.append({name, value});
-        if (name.compare("content-length", Qt::CaseInsensitive) == 0)
-            contentLength = value.toLongLong();
-    }
-    if (buffer.size() < headerEnd + 4 + contentLength) return std::nullopt;
-    request.body = buffer.mid(headerEnd + 4, contentLength);
-    buffer.remove(0, headerEnd + 4 + contentLength);
-    return request;
-}
-
-}  // namespace
 
 void ScriptedHttpServer::onReadyRead(QTcpSocket* socket) {
     QPointer<QTcpSocket> alive(socket);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "http_wire.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -12,16 +14,6 @@
 #include <vector>
 
 namespace scriva::test {
-
-// One request as it arrived on the wire.
-struct RecordedRequest {
-    QByteArray method;
-    QByteArray path;
-    QList<QPair<QByteArray, QByteArray>> headers;  // in arrival order, names as sent
-    QByteArray body;
-
-    QByteArray header(const QByteArray& name) const;  // case-insensitive, first match
-};
 
 // What the server does with a request.
 struct ScriptedReply {

@@ -182,7 +182,8 @@ void FaultProxy::processNext(Connection& connection) {
                 ++m_counts.delays;
                 connection.state = Connection::State::Held;
                 const int delayMs =
-                    std::uniform_int_distribution<int>(0, static_cast<int>(m_maxDelay.count()))(m_random);
+                    std::uniform_int_distribution<int>(static_cast<int>(m_minDelay.count()),
+                                                      static_cast<int>(std::max(m_minDelay, m_maxDelay).count()))(m_random);
                 QTimer::singleShot(delayMs, this, [this, id = connection.id] {
                     const auto it = m_connections.find(id);
                     if (it != m_connections.end() && it->second->state == Connection::State::Held) {

@@ -83,6 +83,8 @@ public:
     void setPassThrough();
     void setSeed(quint32 seed) { m_random.seed(seed); }
     void setMaxDelay(std::chrono::milliseconds maxDelay) { m_maxDelay = maxDelay; }
+    // Delays are drawn from [minDelay, maxDelay]; 0 by default.
+    void setMinDelay(std::chrono::milliseconds minDelay) { m_minDelay = minDelay; }
     // Random faults only for requests that match; others pass untouched.
     void setFilter(Match filter) { m_filter = std::move(filter); }
     // The next `times` requests that match (any, without match) take fault,
@@ -120,6 +122,7 @@ private:
     QTcpServer m_server;
     QUrl m_upstream;
     FaultRates m_rates;
+    std::chrono::milliseconds m_minDelay{0};
     std::chrono::milliseconds m_maxDelay{2000};
     Match m_filter;
     std::deque<std::pair<Fault, Match>> m_forced;

@@ -9,6 +9,7 @@
 #include <QNetworkAccessManager>
 
 #include "log_capture.h"
+#include "qt_printers.h"
 #include "recording_keyboard.h"
 #include "run_task.h"
 #include "scripted_http_server.h"

@@ -1,0 +1,164 @@
+// The text relay against the real database server through a proxy that
+// injects the faults of real networks: every dictated text is typed exactly
+// once, whole and in order, and cleared, whatever happens to the requests.
+#include <gtest/gtest.h>
+
+#include <QNetworkAccessManager>
+
+#include "fault_proxy.h"
+#include "qt_printers.h"
+#include "recording_keyboard.h"
+#include "run_task.h"
+#include "session_database.h"
+#include "text_relay.h"
+
+using namespace scriva;
+using namespace scriva::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+QNetworkAccessManager& network() {
+    static auto* manager = new QNetworkAccessManager;
+    return *manager;
+}
+
+// A relay whose requests go through the proxy; the phone (the test) talks to
+// the database directly, as the phone app does.
+class FaultyLine {
+public:
+    explicit FaultyLine(const QString& number, quint32 seed = 20261216)
+        : mobile(number),
+          proxy(QUrl(SessionDatabase::url()), seed),
+          link(&network(), proxy.baseUrl(), 1s) {
+        db.put(mobile, {{"dicto_status", "connectCom"}});
+        auto made = std::make_shared<RecordingKeyboard>();
+        keyboard = made;
+        relay = TextRelay::create(
+            link, mobile, made, [] { return 0.0; }, 40ms);
+        relay->startTextPolling();
+    }
+    ~FaultyLine() {
+        relay->stopTextPolling();
+        proxy.setPassThrough();
+        spinUntil([&] { return proxy.inFlight() == 0; }, 5s);  // let requests under way finish
+    }
+
+    // Dictates each text once the previous one is gone from the record, as the
+    // phone app does. Returns the texts that were never cleared.
+    QStringList dictate(const QStringList& texts) {
+        QStringList neverCleared;
+        for (const QString& text : texts) {
+            db.patch(mobile, {{"text", text.toStdString()}});
+            if (!spinUntil([&] { return !db.record(mobile).contains("text"); }, 30s)) {
+                neverCleared << text;
+                db.patch(mobile, {{"text", nullptr}});
+            }
+        }
+        return neverCleared;
+    }
+
+    // What the window received, once typing has stopped.
+    QString typed() {
+        spinUntil([&] { return !keyboard->typing(); }, 30s);
+        return keyboard->typedText();
+    }
+
+    const QString mobile;
+    SessionDatabase db;
+    FaultProxy proxy;
+    SessionLink link;
+    std::shared_ptr<RecordingKeyboard> keyboard;
+    std::shared_ptr<TextRelay> relay;
+};
+
+QStringList numberedTexts(const char* label, int count) {
+    QStringList texts;
+    for (int i = 0; i < count; ++i) texts << QString::fromUtf8("%1 %2 वाक्य").arg(label).arg(i);
+    return texts;
+}
+
+QString asTyped(const QStringList& texts) {
+    return texts.join(' ') + ' ';
+}
+
+}  // namespace
+
+TEST(RelayFaults, EveryTextTypedOnceInOrderAndClearedUnderEachFault) {
+    const struct {
+        const char* name;
+        FaultRates rates;
+        int texts;
+    } rows[] = {
+        {"answer lost after the database applied it", {.answerLost = 0.25}, 12},
+        {"reset before forwarding", {.reset = 0.25}, 12},
+        {"500", {.serverError = 0.25}, 12},
+        {"stall past the deadline", {.stall = 0.1}, 8},
+        {"delay 0-2 s", {.delay = 0.3}, 8},
+        {"all mixed",
+         {.reset = 0.05, .answerLost = 0.05, .serverError = 0.05, .stall = 0.03, .delay = 0.05},
+         20},
+    };
+    int row = 0;
+    for (const auto& r : rows) {
+        FaultyLine line(QStringLiteral("90000003%1").arg(++row, 2, 10, QChar('0')));
+        line.proxy.setRates(r.rates);
+        const QStringList texts = numberedTexts(r.name, r.texts);
+        EXPECT_EQ(line.dictate(texts), QStringList()) << r.name << ": never cleared";
+        EXPECT_EQ(line.typed(), asTyped(texts)) << r.name;
+        EXPECT_EQ(line.db.record(line.mobile)["dicto_status"], "connectCom") << r.name;
+        const FaultCounts& c = line.proxy.counts();
+        EXPECT_GT(c.resets + c.answersLost + c.serverErrors + c.stalls + c.delays, 0)
+            << r.name << ": no fault met";
+    }
+}
+
+TEST(RelayFaults, AClearThatLandsLateCannotEraseTheNextText) {
+    FaultyLine line("9000000390");
+    // The first clear is applied but its answer lost; the client sends it once
+    // more by itself, and that copy lands only after the phone's next text.
+    line.proxy.forceNext(Fault::AnswerLost, FaultProxy::request("PUT"));
+    line.proxy.setMinDelay(800ms);
+    line.proxy.setMaxDelay(1000ms);
+    line.proxy.forceNext(Fault::Delay, FaultProxy::request("PUT"));
+    const QStringList texts = {"first", "second, right after the clear"};
+    EXPECT_EQ(line.dictate(texts), QStringList());
+    EXPECT_EQ(line.typed(), asTyped(texts));
+    EXPECT_TRUE(spinUntil([&] { return line.proxy.inFlight() == 0; }));
+    EXPECT_FALSE(line.db.record(line.mobile).contains("text"));
+    int delayedClears = 0;
+    for (const ProxiedRequest& request : line.proxy.history()) {
+        if (request.method == "PUT" && request.fault == Fault::Delay) ++delayedClears;
+    }
+    EXPECT_EQ(delayedClears, 1) << "the late copy of the clear was not exercised";
+}
+
+TEST(RelayFaults, NewerTextWrittenBeforeTheClearArrivesIsTypedNext) {
+    FaultyLine line("9000000391");
+    // Hold the first clear back until the phone has written a newer text.
+    line.proxy.setMinDelay(600ms);
+    line.proxy.setMaxDelay(600ms);
+    line.proxy.forceNext(Fault::Delay, FaultProxy::request("PUT"));
+    line.db.patch(line.mobile, {{"text", "older"}});
+    ASSERT_TRUE(spinUntil([&] { return line.keyboard->typedText() == "older "; }));
+    line.db.patch(line.mobile, {{"text", "newer"}});
+    ASSERT_TRUE(spinUntil([&] { return !line.db.record(line.mobile).contains("text"); }, 10s));
+    EXPECT_EQ(line.typed(), "older newer ");
+}
+
+TEST(RelayFaults, SoakOfMixedFaults) {
+    FaultyLine line("9000000399", 7);
+    line.proxy.setRates(
+        {.reset = 0.04, .answerLost = 0.04, .serverError = 0.04, .stall = 0.01, .delay = 0.04});
+    line.proxy.setMaxDelay(1000ms);
+    const QStringList texts = numberedTexts("soak", 200);
+    EXPECT_EQ(line.dictate(texts), QStringList());
+    EXPECT_EQ(line.typed(), asTyped(texts));
+    const FaultCounts& c = line.proxy.counts();
+    std::printf(
+        "soak: %lld requests, %lld resets, %lld answers lost, %lld 500s, %lld stalls, %lld "
+        "delays\n",
+        static_cast<long long>(c.seen), static_cast<long long>(c.resets),
+        static_cast<long long>(c.answersLost), static_cast<long long>(c.serverErrors),
+        static_cast<long long>(c.stalls), static_cast<long long>(c.delays));
+}

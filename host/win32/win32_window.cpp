@@ -69,7 +69,7 @@ bool Win32Window::OpenWindow(const std::wstring& title, const Point& origin, con
     return AfterCreate();
 }
 
-bool Win32Window::ShowWindowNormal() { return ::ShowWindow(window_handle_, SW_SHOWNORMAL) != 0; }
+bool Win32Window::ShowWindowNormal() { return ::ShowWindow(m_windowHandle, SW_SHOWNORMAL) != 0; }
 
 LRESULT CALLBACK Win32Window::WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
     if (message == WM_NCCREATE) {
@@ -77,7 +77,7 @@ LRESULT CALLBACK Win32Window::WindowProcedure(HWND window, UINT message, WPARAM 
         ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create_struct->lpCreateParams));
         EnableFullDpiSupportIfAvailable(window);
         auto* that = static_cast<Win32Window*>(create_struct->lpCreateParams);
-        that->window_handle_ = window;
+        that->m_windowHandle = window;
         return ::DefWindowProcW(window, message, wparam, lparam);
     }
     if (auto* that = reinterpret_cast<Win32Window*>(::GetWindowLongPtrW(window, GWLP_USERDATA))) {
@@ -89,9 +89,9 @@ LRESULT CALLBACK Win32Window::WindowProcedure(HWND window, UINT message, WPARAM 
 LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
     switch (message) {
     case WM_DESTROY:
-        window_handle_ = nullptr;
+        m_windowHandle = nullptr;
         DestroyNativeWindow();
-        if (quit_when_closed_) ::PostQuitMessage(0);
+        if (m_quitWhenClosed) ::PostQuitMessage(0);
         return 0;
 
     case WM_DPICHANGED: {
@@ -102,27 +102,27 @@ LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam, LPA
     }
     case WM_SIZE: {
         const RECT rect = ClientArea();
-        if (child_content_) {
-            ::MoveWindow(child_content_, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
+        if (m_childContent) {
+            ::MoveWindow(m_childContent, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
         }
         return 0;
     }
     case WM_ACTIVATE:
-        if (child_content_) ::SetFocus(child_content_);
+        if (m_childContent) ::SetFocus(m_childContent);
         return 0;
 
     case kDwmColorizationColorChanged:
-        ApplySystemTheme(window_handle_);
+        ApplySystemTheme(m_windowHandle);
         return 0;
     }
-    return ::DefWindowProcW(window_handle_, message, wparam, lparam);
+    return ::DefWindowProcW(m_windowHandle, message, wparam, lparam);
 }
 
 void Win32Window::DestroyNativeWindow() {
     BeforeDestroy();
-    if (window_handle_) {
-        ::DestroyWindow(window_handle_);
-        window_handle_ = nullptr;
+    if (m_windowHandle) {
+        ::DestroyWindow(m_windowHandle);
+        m_windowHandle = nullptr;
     }
     if (g_live_window_count == 0) {
         ::UnregisterClassW(kWin32WindowClassName, nullptr);
@@ -131,20 +131,20 @@ void Win32Window::DestroyNativeWindow() {
 }
 
 void Win32Window::SetContentChild(HWND content) {
-    child_content_ = content;
-    ::SetParent(content, window_handle_);
+    m_childContent = content;
+    ::SetParent(content, m_windowHandle);
     const RECT frame = ClientArea();
     ::MoveWindow(content, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top, TRUE);
-    ::SetFocus(child_content_);
+    ::SetFocus(m_childContent);
 }
 
 RECT Win32Window::ClientArea() {
     RECT frame{};
-    ::GetClientRect(window_handle_, &frame);
+    ::GetClientRect(m_windowHandle, &frame);
     return frame;
 }
 
-void Win32Window::SetQuitWhenClosed(bool quit_when_closed) { quit_when_closed_ = quit_when_closed; }
+void Win32Window::SetQuitWhenClosed(bool quit_when_closed) { m_quitWhenClosed = quit_when_closed; }
 
 bool Win32Window::AfterCreate() { return true; }
 

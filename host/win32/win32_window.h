@@ -31,7 +31,7 @@ public:
     void DestroyNativeWindow();
     void SetQuitWhenClosed(bool quit_when_closed);
     RECT ClientArea();
-    HWND GetHandle() const { return window_handle_; }
+    HWND GetHandle() const { return m_windowHandle; }
 
 protected:
     virtual LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept;
@@ -46,7 +46,7 @@ protected:
 private:
     static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept;
 
-    bool quit_when_closed_ = false;
-    HWND window_handle_ = nullptr;
-    HWND child_content_ = nullptr;
+    bool m_quitWhenClosed = false;
+    HWND m_windowHandle = nullptr;
+    HWND m_childContent = nullptr;
 };

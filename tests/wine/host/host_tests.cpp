@@ -156,24 +156,24 @@ void DeleteValue(const wchar_t* key, const wchar_t* name) { ::RegDeleteKeyValueW
 // back as it was.
 class SavedValue {
 public:
-    SavedValue(const wchar_t* key, const wchar_t* name) : key_(key), name_(name) {
+    SavedValue(const wchar_t* key, const wchar_t* name) : m_key(key), m_name(name) {
         DWORD value = 0, size = sizeof(value);
         if (::RegGetValueW(HKEY_CURRENT_USER, key, name, RRF_RT_REG_DWORD, nullptr, &value, &size) == ERROR_SUCCESS) {
-            value_ = value;
+            m_value = value;
         }
     }
     ~SavedValue() {
-        if (value_) {
-            SetDword(key_, name_, *value_);
+        if (m_value) {
+            SetDword(m_key, m_name, *m_value);
         } else {
-            DeleteValue(key_, name_);
+            DeleteValue(m_key, m_name);
         }
     }
 
 private:
-    const wchar_t* key_;
-    const wchar_t* name_;
-    std::optional<DWORD> value_;
+    const wchar_t* m_key;
+    const wchar_t* m_name;
+    std::optional<DWORD> m_value;
 };
 
 struct Process {

@@ -45,7 +45,17 @@ Win32Window::Win32Window() { ++g_live_window_count; }
 
 Win32Window::~Win32Window() {
     --g_live_window_count;
-    DestroyNativeWindow();
+    // No virtual call from here: the derived part is gone, so a hook would run
+    // the base's version. The window is detached first, so that its last
+    // messages go to DefWindowProc instead of this object.
+    if (m_windowHandle) {
+        ::SetWindowLongPtrW(m_windowHandle, GWLP_USERDATA, 0);
+        // A window already being destroyed (this object deleted in answer to
+        // its WM_DESTROY) finishes on its own.
+        if (!m_destroying) ::DestroyWindow(m_windowHandle);
+        m_windowHandle = nullptr;
+    }
+    UnregisterClassIfUnused();
 }
 
 bool Win32Window::OpenWindow(const std::wstring& title, const Point& origin, const Size& size) {
@@ -74,23 +84,33 @@ bool Win32Window::ShowWindowNormal() { return ::ShowWindow(m_windowHandle, SW_SH
 LRESULT CALLBACK Win32Window::WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
     if (message == WM_NCCREATE) {
         auto* create_struct = reinterpret_cast<CREATESTRUCTW*>(lparam);
-        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create_struct->lpCreateParams));
+        // A window of this class made by anyone but OpenWindow has no object.
+        if (auto* that = static_cast<Win32Window*>(create_struct->lpCreateParams)) {
+            ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(that));
+            that->m_windowHandle = window;
+        }
         EnableFullDpiSupportIfAvailable(window);
-        auto* that = static_cast<Win32Window*>(create_struct->lpCreateParams);
-        that->m_windowHandle = window;
         return ::DefWindowProcW(window, message, wparam, lparam);
     }
-    if (auto* that = reinterpret_cast<Win32Window*>(::GetWindowLongPtrW(window, GWLP_USERDATA))) {
-        return that->HandleMessage(window, message, wparam, lparam);
+    auto* that = reinterpret_cast<Win32Window*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!that) return ::DefWindowProcW(window, message, wparam, lparam);
+    if (message == WM_NCDESTROY) {
+        // The window's last message: nothing reaches the object after it.
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        that->m_windowHandle = nullptr;
+        that->m_destroying = false;
     }
-    return ::DefWindowProcW(window, message, wparam, lparam);
+    return that->HandleMessage(window, message, wparam, lparam);
 }
 
 LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
     switch (message) {
     case WM_DESTROY:
-        m_windowHandle = nullptr;
-        DestroyNativeWindow();
+        // The handle stays valid until WM_NCDESTROY; DestroyNativeWindow
+        // must not destroy it a second time meanwhile.
+        m_destroying = true;
+        m_childContent = nullptr;  // goes with this window
+        BeforeDestroy();
         if (m_quitWhenClosed) ::PostQuitMessage(0);
         return 0;
 
@@ -112,20 +132,21 @@ LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam, LPA
         return 0;
 
     case kDwmColorizationColorChanged:
-        ApplySystemTheme(m_windowHandle);
+        ApplySystemTheme(window);
         return 0;
     }
-    return ::DefWindowProcW(m_windowHandle, message, wparam, lparam);
+    return ::DefWindowProcW(window, message, wparam, lparam);
 }
 
 void Win32Window::DestroyNativeWindow() {
     BeforeDestroy();
-    if (m_windowHandle) {
-        ::DestroyWindow(m_windowHandle);
-        m_windowHandle = nullptr;
-    }
-    if (g_live_window_count == 0) {
-        ::UnregisterClassW(kWin32WindowClassName, nullptr);
+    if (m_windowHandle && !m_destroying) ::DestroyWindow(m_windowHandle);  // clears m_windowHandle at WM_NCDESTROY
+    UnregisterClassIfUnused();
+}
+
+void Win32Window::UnregisterClassIfUnused() {
+    // Fails while a window of the class still exists; it is then kept for the next OpenWindow.
+    if (g_live_window_count == 0 && g_class_registered && ::UnregisterClassW(kWin32WindowClassName, nullptr)) {
         g_class_registered = false;
     }
 }

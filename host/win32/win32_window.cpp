@@ -115,7 +115,9 @@ LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam, LPA
         return 0;
 
     case WM_DPICHANGED: {
+        // Any program can send this message; without a rectangle there is nothing to take.
         auto* suggested = reinterpret_cast<RECT*>(lparam);
+        if (!suggested) return 0;
         ::SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                        suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;

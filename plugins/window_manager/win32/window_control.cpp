@@ -56,6 +56,7 @@ std::optional<LRESULT> WindowControl::HandleTopLevelMessage(HWND window, UINT me
     case WM_GETMINMAXINFO: {
         if (!m_minimumSize && !m_maximumSize && m_resizable) return std::nullopt;
         auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
+        if (!info) return std::nullopt;  // sent by hand without the structure
         const double scale = DpiOf(window) / 96.0;
         auto physical = [scale](LONG logical) { return static_cast<LONG>(std::lround(logical * scale)); };
         if (m_minimumSize) info->ptMinTrackSize = {physical(m_minimumSize->cx), physical(m_minimumSize->cy)};

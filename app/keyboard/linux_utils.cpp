@@ -18,23 +18,23 @@ bool isWaylandSession() {
 }  // namespace
 
 LinuxUtils::LinuxUtils(std::chrono::milliseconds settle) {
-    if (!isWaylandSession()) typist_ = x11::SpareKeycodeTypist::open(settle);
+    if (!isWaylandSession()) m_typist = x11::SpareKeycodeTypist::open(settle);
 }
 
 LinuxUtils::~LinuxUtils() = default;
 
 QCoro::Task<> LinuxUtils::typeText(QString text, double typingSpeed) {
-    if (!typist_) throw TypingUnavailableError();
-    co_await scriva::typeText(typist_, std::move(text), typingSpeed);
+    if (!m_typist) throw TypingUnavailableError();
+    co_await scriva::typeText(m_typist, std::move(text), typingSpeed);
 }
 
 QCoro::Task<bool> LinuxUtils::switchKeyboardIfNecessary() {
-    keyboardChecked_ = true;
+    m_keyboardChecked = true;
     co_return false;
 }
 
 std::optional<TypingUnavailable> LinuxUtils::typingUnavailable() const {
-    if (typist_) return std::nullopt;
+    if (m_typist) return std::nullopt;
     return TypingUnavailable{QStringLiteral("linux_wayland_title"), QStringLiteral("linux_wayland_content")};
 }
 

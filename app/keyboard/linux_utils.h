@@ -34,13 +34,13 @@ public:
 
     QCoro::Task<> typeText(QString text, double typingSpeed) override;
     QCoro::Task<bool> switchKeyboardIfNecessary() override;
-    void resetKeyboardCheck() override { keyboardChecked_ = false; }
-    bool keyboardChecked() const override { return keyboardChecked_; }
+    void resetKeyboardCheck() override { m_keyboardChecked = false; }
+    bool keyboardChecked() const override { return m_keyboardChecked; }
     std::optional<TypingUnavailable> typingUnavailable() const override;
 
 private:
-    std::shared_ptr<x11::SpareKeycodeTypist> typist_;
-    bool keyboardChecked_ = false;
+    std::shared_ptr<x11::SpareKeycodeTypist> m_typist;
+    bool m_keyboardChecked = false;
 };
 
 }  // namespace scriva

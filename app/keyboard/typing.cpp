@@ -18,15 +18,15 @@ bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 // Tells the sink that its text ended, however the typing routine leaves.
 class TextEndNotice {
 public:
-    explicit TextEndNotice(std::weak_ptr<KeyEventSink> sink) : sink_(std::move(sink)) {}
+    explicit TextEndNotice(std::weak_ptr<KeyEventSink> sink) : m_sink(std::move(sink)) {}
     TextEndNotice(const TextEndNotice&) = delete;
     TextEndNotice& operator=(const TextEndNotice&) = delete;
     ~TextEndNotice() {
-        if (auto sink = sink_.lock()) sink->textEnded();
+        if (auto sink = m_sink.lock()) sink->textEnded();
     }
 
 private:
-    std::weak_ptr<KeyEventSink> sink_;
+    std::weak_ptr<KeyEventSink> m_sink;
 };
 
 }  // namespace

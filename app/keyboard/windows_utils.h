@@ -18,14 +18,14 @@ public:
 
     QCoro::Task<> typeText(QString text, double typingSpeed) override;
     QCoro::Task<bool> switchKeyboardIfNecessary() override;
-    void resetKeyboardCheck() override { guard_.reset(); }
-    bool keyboardChecked() const override { return guard_.checked(); }
+    void resetKeyboardCheck() override { m_guard.reset(); }
+    bool keyboardChecked() const override { return m_guard.checked(); }
 
 private:
     class UnicodeKeySink;
-    std::shared_ptr<win32::KeyboardApi> api_;
-    std::shared_ptr<UnicodeKeySink> sink_;
-    win32::LayoutGuard guard_;
+    std::shared_ptr<win32::KeyboardApi> m_api;
+    std::shared_ptr<UnicodeKeySink> m_sink;
+    win32::LayoutGuard m_guard;
 };
 
 }  // namespace scriva

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "firebase_options.h"
+
 #include <QString>
 
 #include <chrono>
@@ -8,20 +10,8 @@
 
 namespace scriva {
 
-// The deployment's Firebase project. apiKey is a credential: never log or show it.
-struct FirebaseOptions {
-    QString apiKey;
-    QString appId;
-    QString messagingSenderId;
-    QString projectId;
-    QString authDomain;
-    QString databaseURL;
-    QString storageBucket;
-    QString measurementId;
-};
-
 struct Configuration {
-    FirebaseOptions firebase;
+    FirebaseOptions firebase;  // handed to the Firebase client as it is; apiKey never logged or shown
     QString databaseBaseUrl;  // databaseURL without a trailing slash
     std::chrono::milliseconds requestDeadline{10000};
     QString sourcePath;  // the file it was read from

@@ -42,11 +42,6 @@ public:
     MyDesktopApp app;
 };
 
-FirebaseAppOptions firebaseAppOptions(const FirebaseOptions& options) {
-    return {options.apiKey,     options.appId,       options.messagingSenderId, options.projectId,
-            options.authDomain, options.databaseURL, options.storageBucket,     options.measurementId};
-}
-
 template <typename T>
 T& requireService(runtime::QtEngine& engine, const char* what) {
     T* service = engine.service<T>();
@@ -77,7 +72,7 @@ QCoro::Task<> main(runtime::QtEngine& engine, ScreenRegistration registerScreens
         services.screenInfo = engine.service<ScreenInfo>();
 
         FirebaseCore& firebase = requireService<FirebaseCore>(engine, "Firebase core");
-        co_await firebase.initializeApp(firebaseAppOptions(services.configuration.firebase));
+        co_await firebase.initializeApp(services.configuration.firebase);
         if (!guard) co_return;
 
         co_await LocalizationService::instance().initialize();

@@ -18,6 +18,6 @@ protected:
     void BeforeDestroy() override;
 
 private:
-    scriva::runtime::ProjectSettings project_;
-    std::unique_ptr<scriva::runtime::ViewController> view_controller_;
+    scriva::runtime::ProjectSettings m_project;
+    std::unique_ptr<scriva::runtime::ViewController> m_viewController;
 };

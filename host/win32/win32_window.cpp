@@ -45,7 +45,17 @@ Win32Window::Win32Window() { ++g_live_window_count; }
 
 Win32Window::~Win32Window() {
     --g_live_window_count;
-    DestroyNativeWindow();
+    // No virtual call from here: the derived part is gone, so a hook would run
+    // the base's version. The window is detached first, so that its last
+    // messages go to DefWindowProc instead of this object.
+    if (m_windowHandle) {
+        ::SetWindowLongPtrW(m_windowHandle, GWLP_USERDATA, 0);
+        // A window already being destroyed (this object deleted in answer to
+        // its WM_DESTROY) finishes on its own.
+        if (!m_destroying) ::DestroyWindow(m_windowHandle);
+        m_windowHandle = nullptr;
+    }
+    UnregisterClassIfUnused();
 }
 
 bool Win32Window::OpenWindow(const std::wstring& title, const Point& origin, const Size& size) {
@@ -69,82 +79,95 @@ bool Win32Window::OpenWindow(const std::wstring& title, const Point& origin, con
     return AfterCreate();
 }
 
-bool Win32Window::ShowWindowNormal() { return ::ShowWindow(window_handle_, SW_SHOWNORMAL) != 0; }
+bool Win32Window::ShowWindowNormal() { return ::ShowWindow(m_windowHandle, SW_SHOWNORMAL) != 0; }
 
 LRESULT CALLBACK Win32Window::WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
     if (message == WM_NCCREATE) {
         auto* create_struct = reinterpret_cast<CREATESTRUCTW*>(lparam);
-        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create_struct->lpCreateParams));
+        // A window of this class made by anyone but OpenWindow has no object.
+        if (auto* that = static_cast<Win32Window*>(create_struct->lpCreateParams)) {
+            ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(that));
+            that->m_windowHandle = window;
+        }
         EnableFullDpiSupportIfAvailable(window);
-        auto* that = static_cast<Win32Window*>(create_struct->lpCreateParams);
-        that->window_handle_ = window;
         return ::DefWindowProcW(window, message, wparam, lparam);
     }
-    if (auto* that = reinterpret_cast<Win32Window*>(::GetWindowLongPtrW(window, GWLP_USERDATA))) {
-        return that->HandleMessage(window, message, wparam, lparam);
+    auto* that = reinterpret_cast<Win32Window*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!that) return ::DefWindowProcW(window, message, wparam, lparam);
+    if (message == WM_NCDESTROY) {
+        // The window's last message: nothing reaches the object after it.
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        that->m_windowHandle = nullptr;
+        that->m_destroying = false;
     }
-    return ::DefWindowProcW(window, message, wparam, lparam);
+    return that->HandleMessage(window, message, wparam, lparam);
 }
 
 LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
     switch (message) {
     case WM_DESTROY:
-        window_handle_ = nullptr;
-        DestroyNativeWindow();
-        if (quit_when_closed_) ::PostQuitMessage(0);
+        // The handle stays valid until WM_NCDESTROY; DestroyNativeWindow
+        // must not destroy it a second time meanwhile.
+        m_destroying = true;
+        m_childContent = nullptr;  // goes with this window
+        BeforeDestroy();
+        if (m_quitWhenClosed) ::PostQuitMessage(0);
         return 0;
 
     case WM_DPICHANGED: {
+        // Any program can send this message; without a rectangle there is nothing to take.
         auto* suggested = reinterpret_cast<RECT*>(lparam);
+        if (!suggested) return 0;
         ::SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                        suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
     case WM_SIZE: {
         const RECT rect = ClientArea();
-        if (child_content_) {
-            ::MoveWindow(child_content_, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
+        if (m_childContent) {
+            ::MoveWindow(m_childContent, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
         }
         return 0;
     }
     case WM_ACTIVATE:
-        if (child_content_) ::SetFocus(child_content_);
+        if (m_childContent) ::SetFocus(m_childContent);
         return 0;
 
     case kDwmColorizationColorChanged:
-        ApplySystemTheme(window_handle_);
+        ApplySystemTheme(window);
         return 0;
     }
-    return ::DefWindowProcW(window_handle_, message, wparam, lparam);
+    return ::DefWindowProcW(window, message, wparam, lparam);
 }
 
 void Win32Window::DestroyNativeWindow() {
     BeforeDestroy();
-    if (window_handle_) {
-        ::DestroyWindow(window_handle_);
-        window_handle_ = nullptr;
-    }
-    if (g_live_window_count == 0) {
-        ::UnregisterClassW(kWin32WindowClassName, nullptr);
+    if (m_windowHandle && !m_destroying) ::DestroyWindow(m_windowHandle);  // clears m_windowHandle at WM_NCDESTROY
+    UnregisterClassIfUnused();
+}
+
+void Win32Window::UnregisterClassIfUnused() {
+    // Fails while a window of the class still exists; it is then kept for the next OpenWindow.
+    if (g_live_window_count == 0 && g_class_registered && ::UnregisterClassW(kWin32WindowClassName, nullptr)) {
         g_class_registered = false;
     }
 }
 
 void Win32Window::SetContentChild(HWND content) {
-    child_content_ = content;
-    ::SetParent(content, window_handle_);
+    m_childContent = content;
+    ::SetParent(content, m_windowHandle);
     const RECT frame = ClientArea();
     ::MoveWindow(content, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top, TRUE);
-    ::SetFocus(child_content_);
+    ::SetFocus(m_childContent);
 }
 
 RECT Win32Window::ClientArea() {
     RECT frame{};
-    ::GetClientRect(window_handle_, &frame);
+    ::GetClientRect(m_windowHandle, &frame);
     return frame;
 }
 
-void Win32Window::SetQuitWhenClosed(bool quit_when_closed) { quit_when_closed_ = quit_when_closed; }
+void Win32Window::SetQuitWhenClosed(bool quit_when_closed) { m_quitWhenClosed = quit_when_closed; }
 
 bool Win32Window::AfterCreate() { return true; }
 

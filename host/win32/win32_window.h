@@ -31,13 +31,14 @@ public:
     void DestroyNativeWindow();
     void SetQuitWhenClosed(bool quit_when_closed);
     RECT ClientArea();
-    HWND GetHandle() const { return window_handle_; }
+    HWND GetHandle() const { return m_windowHandle; }
 
 protected:
     virtual LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept;
     // Runs at the end of OpenWindow; false makes OpenWindow fail.
     virtual bool AfterCreate();
-    // Runs at the start of DestroyNativeWindow.
+    // Runs at the start of DestroyNativeWindow and at WM_DESTROY. Not from
+    // the destructor: a derived class lets go of what it holds in its own.
     virtual void BeforeDestroy();
 
     // The child (the UI runtime's view) that fills the client area.
@@ -45,8 +46,10 @@ protected:
 
 private:
     static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept;
+    static void UnregisterClassIfUnused();
 
-    bool quit_when_closed_ = false;
-    HWND window_handle_ = nullptr;
-    HWND child_content_ = nullptr;
+    bool m_quitWhenClosed = false;
+    HWND m_windowHandle = nullptr;  // from WM_NCCREATE to WM_NCDESTROY
+    bool m_destroying = false;      // between WM_DESTROY and WM_NCDESTROY
+    HWND m_childContent = nullptr;
 };

@@ -19,7 +19,7 @@ namespace {
 
 }  // namespace
 
-void checkFirebaseOptions(const FirebaseAppOptions& options) {
+void checkFirebaseOptions(const FirebaseOptions& options) {
     // The four options without which no Firebase app exists.
     const std::pair<const char*, const QString*> required[] = {
         {"apiKey", &options.apiKey},
@@ -48,7 +48,7 @@ void checkFirebaseOptions(const FirebaseAppOptions& options) {
     }
 }
 
-QCoro::Task<> FirebaseApp::initializeApp(FirebaseAppOptions options) {
+QCoro::Task<> FirebaseApp::initializeApp(FirebaseOptions options) {
     checkFirebaseOptions(options);
     if (m_defaultApp && *m_defaultApp != options) {
         refuse(QStringLiteral("the default app already exists with other options"));

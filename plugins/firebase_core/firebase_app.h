@@ -6,7 +6,7 @@ namespace scriva {
 
 // Throws FirebaseOptionsError when the options cannot make an app: a required
 // option is empty, or databaseURL or authDomain is not an address.
-void checkFirebaseOptions(const FirebaseAppOptions& options);
+void checkFirebaseOptions(const FirebaseOptions& options);
 
 // The default Firebase app of this process. Nothing here talks to Firebase:
 // the session database is reached over its REST interface elsewhere.
@@ -15,11 +15,11 @@ class FirebaseApp final : public FirebaseCore {
 public:
     using FirebaseCore::FirebaseCore;
 
-    QCoro::Task<> initializeApp(FirebaseAppOptions options) override;
-    std::optional<FirebaseAppOptions> defaultAppOptions() const override { return m_defaultApp; }
+    QCoro::Task<> initializeApp(FirebaseOptions options) override;
+    std::optional<FirebaseOptions> defaultAppOptions() const override { return m_defaultApp; }
 
 private:
-    std::optional<FirebaseAppOptions> m_defaultApp;
+    std::optional<FirebaseOptions> m_defaultApp;
 };
 
 }  // namespace scriva

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "firebase_options.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
@@ -8,21 +10,6 @@
 #include <stdexcept>
 
 namespace scriva {
-
-// The Firebase project's options, handed over as one unit. apiKey is a
-// credential: never log or show it.
-struct FirebaseAppOptions {
-    QString apiKey;
-    QString appId;
-    QString messagingSenderId;
-    QString projectId;
-    QString authDomain;
-    QString databaseURL;
-    QString storageBucket;
-    QString measurementId;
-
-    bool operator==(const FirebaseAppOptions&) const = default;
-};
 
 // Options the Firebase client refuses; what() names the option and what to
 // fix, never an option's value.
@@ -40,8 +27,8 @@ public:
 
     // Checks the options and makes them the default app's. Throws
     // FirebaseOptionsError; initialising again with equal options is fine.
-    virtual QCoro::Task<> initializeApp(FirebaseAppOptions options) = 0;
-    virtual std::optional<FirebaseAppOptions> defaultAppOptions() const = 0;
+    virtual QCoro::Task<> initializeApp(FirebaseOptions options) = 0;
+    virtual std::optional<FirebaseOptions> defaultAppOptions() const = 0;
 };
 
 }  // namespace scriva

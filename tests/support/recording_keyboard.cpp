@@ -16,12 +16,12 @@ protected:
     }
 };
 
-RecordingKeyboard::RecordingKeyboard() : recorder_(std::make_shared<Recorder>()) {}
+RecordingKeyboard::RecordingKeyboard() : m_recorder(std::make_shared<Recorder>()) {}
 
 RecordingKeyboard::~RecordingKeyboard() = default;
 
 QCoro::Task<> RecordingKeyboard::typeText(QString text, double typingSpeed) {
-    ++typeCalls_;
+    ++m_typeCalls;
     // Counted through a weak reference: the call may outlive this keyboard.
     struct InProgress {
         std::weak_ptr<int> count;
@@ -30,29 +30,29 @@ QCoro::Task<> RecordingKeyboard::typeText(QString text, double typingSpeed) {
             if (auto c = count.lock()) --*c;
         }
     };
-    InProgress inProgress(typingNow_);
-    co_await scriva::typeText(recorder_, std::move(text), typingSpeed);
+    InProgress inProgress(m_typingNow);
+    co_await scriva::typeText(m_recorder, std::move(text), typingSpeed);
 }
 
 QCoro::Task<bool> RecordingKeyboard::switchKeyboardIfNecessary() {
-    ++guardCalls_;
-    if (keyboardChecked_) co_return false;
-    keyboardChecked_ = true;
-    if (!switchResult_) co_return false;
+    ++m_guardCalls;
+    if (m_keyboardChecked) co_return false;
+    m_keyboardChecked = true;
+    if (!m_switchResult) co_return false;
     co_await scriva::waitPrecisely(std::chrono::milliseconds(100));
     co_return true;  // nothing of this object is touched after the wait
 }
 
-const std::vector<RecordingKeyboard::Event>& RecordingKeyboard::events() const { return recorder_->events; }
+const std::vector<RecordingKeyboard::Event>& RecordingKeyboard::events() const { return m_recorder->events; }
 
 QString RecordingKeyboard::typedText() const {
     QString text;
-    for (const Event& event : recorder_->events) {
+    for (const Event& event : m_recorder->events) {
         if (event.down) text.append(QChar(event.unit));
     }
     return text;
 }
 
-void RecordingKeyboard::clearEvents() { recorder_->events.clear(); }
+void RecordingKeyboard::clearEvents() { m_recorder->events.clear(); }
 
 }  // namespace scriva::test

@@ -26,33 +26,33 @@ public:
     // Armed/spent like the real guard; when armed, answers setSwitchResult's
     // value, true only after the 100 ms settle.
     QCoro::Task<bool> switchKeyboardIfNecessary() override;
-    void resetKeyboardCheck() override { keyboardChecked_ = false; }
-    bool keyboardChecked() const override { return keyboardChecked_; }
-    std::optional<TypingUnavailable> typingUnavailable() const override { return unavailable_; }
+    void resetKeyboardCheck() override { m_keyboardChecked = false; }
+    bool keyboardChecked() const override { return m_keyboardChecked; }
+    std::optional<TypingUnavailable> typingUnavailable() const override { return m_unavailable; }
 
     const std::vector<Event>& events() const;
     // The units of the key-down events, in order.
     QString typedText() const;
     // Calls of typeText, finished or not.
-    int typeCalls() const { return typeCalls_; }
+    int typeCalls() const { return m_typeCalls; }
     // True while at least one typeText call is under way.
-    bool typing() const { return *typingNow_ > 0; }
+    bool typing() const { return *m_typingNow > 0; }
     // Calls of switchKeyboardIfNecessary, spent ones included.
-    int guardCalls() const { return guardCalls_; }
+    int guardCalls() const { return m_guardCalls; }
 
-    void setSwitchResult(bool switched) { switchResult_ = switched; }
-    void setTypingUnavailable(std::optional<TypingUnavailable> reason) { unavailable_ = std::move(reason); }
+    void setSwitchResult(bool switched) { m_switchResult = switched; }
+    void setTypingUnavailable(std::optional<TypingUnavailable> reason) { m_unavailable = std::move(reason); }
     void clearEvents();
 
 private:
     class Recorder;
-    std::shared_ptr<Recorder> recorder_;
-    std::shared_ptr<int> typingNow_ = std::make_shared<int>(0);
-    int typeCalls_ = 0;
-    int guardCalls_ = 0;
-    bool keyboardChecked_ = false;
-    bool switchResult_ = false;
-    std::optional<TypingUnavailable> unavailable_;
+    std::shared_ptr<Recorder> m_recorder;
+    std::shared_ptr<int> m_typingNow = std::make_shared<int>(0);
+    int m_typeCalls = 0;
+    int m_guardCalls = 0;
+    bool m_keyboardChecked = false;
+    bool m_switchResult = false;
+    std::optional<TypingUnavailable> m_unavailable;
 };
 
 }  // namespace scriva::test

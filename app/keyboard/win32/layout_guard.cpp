@@ -3,8 +3,8 @@
 namespace scriva::win32 {
 
 bool LayoutGuard::requestEnglishIfNecessary(KeyboardApi& api) {
-    if (checked_) return false;
-    checked_ = true;  // spent whatever happens below
+    if (m_checked) return false;
+    m_checked = true;  // spent whatever happens below
 
     // With no foreground window the thread id is 0 and the layout is our own
     // thread's; the request below then reaches no window.

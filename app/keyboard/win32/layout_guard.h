@@ -14,8 +14,8 @@ public:
     static constexpr unsigned englishLanguage = 0x09;               // low 8 bits of the language id
 
     // Armed (false) or spent (true).
-    bool checked() const { return checked_; }
-    void reset() { checked_ = false; }
+    bool checked() const { return m_checked; }
+    void reset() { m_checked = false; }
 
     // Spends the guard and, when the foreground window's layout is not
     // English, loads both English layouts and asks the window to switch to the
@@ -24,7 +24,7 @@ public:
     bool requestEnglishIfNecessary(KeyboardApi& api);
 
 private:
-    bool checked_ = false;
+    bool m_checked = false;
 };
 
 }  // namespace scriva::win32

@@ -73,19 +73,19 @@ std::shared_ptr<SpareKeycodeTypist> SpareKeycodeTypist::open(std::chrono::millis
 
 SpareKeycodeTypist::SpareKeycodeTypist(_XDisplay* display, void* xkb, const std::vector<unsigned char>& spare,
                                        int keysymsPerKeycode, std::chrono::milliseconds settle)
-    : display_(display), xkb_(xkb), keysymsPerKeycode_(keysymsPerKeycode), settle_(settle) {
-    for (unsigned char keycode : spare) slots_.push_back(Slot{keycode});
-    restoreTimer_.setSingleShot(true);
-    restoreTimer_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&restoreTimer_, &QTimer::timeout, [this] { restoreWhenSettled(); });
+    : m_display(display), m_xkb(xkb), m_keysymsPerKeycode(keysymsPerKeycode), m_settle(settle) {
+    for (unsigned char keycode : spare) m_slots.push_back(Slot{keycode});
+    m_restoreTimer.setSingleShot(true);
+    m_restoreTimer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_restoreTimer, &QTimer::timeout, [this] { restoreWhenSettled(); });
 }
 
 SpareKeycodeTypist::~SpareKeycodeTypist() {
     // No time left to let the last keys settle: put the mapping back now.
     restoreNow();
-    XSync(display_, False);
-    if (xkb_) XkbFreeKeyboard(static_cast<XkbDescPtr>(xkb_), 0, True);
-    XCloseDisplay(display_);
+    XSync(m_display, False);
+    if (m_xkb) XkbFreeKeyboard(static_cast<XkbDescPtr>(m_xkb), 0, True);
+    XCloseDisplay(m_display);
 }
 
 unsigned long SpareKeycodeTypist::keysymFor(const TypedCharacter& character) {
@@ -103,34 +103,34 @@ SpareKeycodeTypist::Clock::time_point SpareKeycodeTypist::reusableAt(const Slot&
     // Its last press must have reached the receiving program; and a character
     // mapped for later is kept for it, unless nobody came for it (another
     // text that ended or failed).
-    Clock::time_point at = slot.lastPressAt + settle_;
-    if (slot.waitingForFirstPress) at = std::max(at, slot.mappedAt + 4 * settle_);
+    Clock::time_point at = slot.lastPressAt + m_settle;
+    if (slot.waitingForFirstPress) at = std::max(at, slot.mappedAt + 4 * m_settle);
     return at;
 }
 
 std::chrono::milliseconds SpareKeycodeTypist::delayBefore(std::span<const TypedCharacter> upcoming) {
-    restoreTimer_.stop();
+    m_restoreTimer.stop();
     const auto now = Clock::now();
     mapUpcoming(upcoming, now);
-    const auto found = slotOf_.find(keysymFor(upcoming.front()));
-    if (found != slotOf_.end()) {
-        const Slot& slot = slots_[found->second];
-        if (now - slot.mappedAt < settle_) return until(slot.mappedAt + settle_, now);
+    const auto found = m_slotOf.find(keysymFor(upcoming.front()));
+    if (found != m_slotOf.end()) {
+        const Slot& slot = m_slots[found->second];
+        if (now - slot.mappedAt < m_settle) return until(slot.mappedAt + m_settle, now);
         return std::chrono::milliseconds(0);
     }
     // No keycode free yet: wait for the first that will be.
     Clock::time_point first = Clock::time_point::max();
-    for (const Slot& slot : slots_) first = std::min(first, reusableAt(slot));
+    for (const Slot& slot : m_slots) first = std::min(first, reusableAt(slot));
     return until(first, now);
 }
 
 std::size_t SpareKeycodeTypist::mappingHorizon() const {
     // How many characters are typed within a settle and a half at the recent
     // pace: those must be mapped by now. At full speed, as many as there are keycodes.
-    const auto window = settle_ + settle_ / 2;
-    if (pace_.count() <= 0) return slots_.size();
-    const auto characters = static_cast<std::size_t>(window / pace_) + 1;
-    return std::clamp<std::size_t>(characters, 2, std::max<std::size_t>(slots_.size(), 2));
+    const auto window = m_settle + m_settle / 2;
+    if (m_pace.count() <= 0) return m_slots.size();
+    const auto characters = static_cast<std::size_t>(window / m_pace) + 1;
+    return std::clamp<std::size_t>(characters, 2, std::max<std::size_t>(m_slots.size(), 2));
 }
 
 void SpareKeycodeTypist::mapUpcoming(std::span<const TypedCharacter> upcoming, Clock::time_point now) {
@@ -139,7 +139,7 @@ void SpareKeycodeTypist::mapUpcoming(std::span<const TypedCharacter> upcoming, C
     const std::size_t horizon = mappingHorizon();
     bool due = false;
     for (std::size_t i = 0; i < std::min(upcoming.size(), horizon) && !due; ++i) {
-        due = !slotOf_.contains(keysymFor(upcoming[i]));
+        due = !m_slotOf.contains(keysymFor(upcoming[i]));
     }
     if (!due) return;
 
@@ -152,25 +152,25 @@ void SpareKeycodeTypist::mapUpcoming(std::span<const TypedCharacter> upcoming, C
     const std::size_t end = std::min({upcoming.size(), 2 * horizon, lookahead});
     for (std::size_t i = 0; i < end; ++i) {
         const unsigned long keysym = keysymFor(upcoming[i]);
-        if (!needed.insert(keysym).second || slotOf_.contains(keysym)) continue;
-        std::size_t best = slots_.size();
-        for (std::size_t s = 0; s < slots_.size(); ++s) {
-            const Slot& slot = slots_[s];
+        if (!needed.insert(keysym).second || m_slotOf.contains(keysym)) continue;
+        std::size_t best = m_slots.size();
+        for (std::size_t s = 0; s < m_slots.size(); ++s) {
+            const Slot& slot = m_slots[s];
             if (reusableAt(slot) > now || needed.contains(slot.keysym)) continue;
-            if (best == slots_.size() || slot.lastPressAt < slots_[best].lastPressAt) best = s;
+            if (best == m_slots.size() || slot.lastPressAt < m_slots[best].lastPressAt) best = s;
         }
-        if (best == slots_.size()) break;
-        Slot& slot = slots_[best];
-        if (slot.keysym != NoSymbol) slotOf_.erase(slot.keysym);
+        if (best == m_slots.size()) break;
+        Slot& slot = m_slots[best];
+        if (slot.keysym != NoSymbol) m_slotOf.erase(slot.keysym);
         slot.keysym = keysym;
         slot.mappedAt = now;
         slot.waitingForFirstPress = true;
-        slotOf_[keysym] = best;
+        m_slotOf[keysym] = best;
         changed.push_back(best);
     }
     if (!changed.empty()) {
         writeSlots(changed);
-        XFlush(display_);
+        XFlush(m_display);
     }
 }
 
@@ -180,22 +180,22 @@ void SpareKeycodeTypist::writeSlots(const std::vector<std::size_t>& changed) {
     mappingRefused = false;
     const auto previousHandler = XSetErrorHandler(noteRefusal);
     const bool written = writeSlotsThroughXkb(changed);
-    XSync(display_, False);
+    XSync(m_display, False);
     if (!written || mappingRefused) {
         writeSlotsThroughCore(changed);
-        XSync(display_, False);
+        XSync(m_display, False);
     }
     XSetErrorHandler(previousHandler);
 }
 
 bool SpareKeycodeTypist::writeSlotsThroughXkb(const std::vector<std::size_t>& changed) {
-    auto* xkb = static_cast<XkbDescPtr>(xkb_);
+    auto* xkb = static_cast<XkbDescPtr>(m_xkb);
     // Fresh copy first: the keys between ours go back to the server as they are now.
-    if (!xkb || XkbGetUpdatedMap(display_, XkbKeyTypesMask | XkbKeySymsMask, xkb) != Success) return false;
+    if (!xkb || XkbGetUpdatedMap(m_display, XkbKeyTypesMask | XkbKeySymsMask, xkb) != Success) return false;
     XkbMapChangesRec changes{};
     int firstKey = 255, lastKey = 0;
     for (std::size_t s : changed) {
-        const Slot& slot = slots_[s];
+        const Slot& slot = m_slots[s];
         // One group of one level: neither Shift nor the active group changes
         // the symbol. A freed keycode goes back to having no group at all.
         int types[XkbNumKbdGroups] = {XkbOneLevelIndex};
@@ -212,7 +212,7 @@ bool SpareKeycodeTypist::writeSlotsThroughXkb(const std::vector<std::size_t>& ch
     changes.changed |= XkbKeySymsMask;
     changes.first_key_sym = static_cast<KeyCode>(firstKey);
     changes.num_key_syms = static_cast<unsigned char>(lastKey - firstKey + 1);
-    return XkbChangeMap(display_, xkb, &changes);
+    return XkbChangeMap(m_display, xkb, &changes);
 }
 
 void SpareKeycodeTypist::writeSlotsThroughCore(const std::vector<std::size_t>& changed) {
@@ -224,63 +224,63 @@ void SpareKeycodeTypist::writeSlotsThroughCore(const std::vector<std::size_t>& c
     std::size_t start = 0;
     while (start < order.size()) {
         std::size_t end = start + 1;
-        while (end < order.size() && slots_[order[end]].keycode == slots_[order[end - 1]].keycode + 1) ++end;
-        std::vector<KeySym> rows(static_cast<std::size_t>(keysymsPerKeycode_) * (end - start), NoSymbol);
+        while (end < order.size() && m_slots[order[end]].keycode == m_slots[order[end - 1]].keycode + 1) ++end;
+        std::vector<KeySym> rows(static_cast<std::size_t>(m_keysymsPerKeycode) * (end - start), NoSymbol);
         for (std::size_t i = start; i < end; ++i) {
-            KeySym* row = rows.data() + (i - start) * static_cast<std::size_t>(keysymsPerKeycode_);
-            row[0] = row[1] = slots_[order[i]].keysym;
+            KeySym* row = rows.data() + (i - start) * static_cast<std::size_t>(m_keysymsPerKeycode);
+            row[0] = row[1] = m_slots[order[i]].keysym;
         }
-        XChangeKeyboardMapping(display_, slots_[order[start]].keycode, keysymsPerKeycode_, rows.data(),
+        XChangeKeyboardMapping(m_display, m_slots[order[start]].keycode, m_keysymsPerKeycode, rows.data(),
                                static_cast<int>(end - start));
         start = end;
     }
 }
 
 void SpareKeycodeTypist::sendCharacter(const TypedCharacter& character) {
-    const auto found = slotOf_.find(keysymFor(character));
-    if (found == slotOf_.end()) return;  // delayBefore answers zero only for mapped characters
-    Slot& slot = slots_[found->second];
-    XTestFakeKeyEvent(display_, slot.keycode, True, CurrentTime);
-    XTestFakeKeyEvent(display_, slot.keycode, False, CurrentTime);
-    XFlush(display_);
+    const auto found = m_slotOf.find(keysymFor(character));
+    if (found == m_slotOf.end()) return;  // delayBefore answers zero only for mapped characters
+    Slot& slot = m_slots[found->second];
+    XTestFakeKeyEvent(m_display, slot.keycode, True, CurrentTime);
+    XTestFakeKeyEvent(m_display, slot.keycode, False, CurrentTime);
+    XFlush(m_display);
     const auto now = Clock::now();
     slot.lastPressAt = now;
     slot.waitingForFirstPress = false;
     // The pace, smoothed; a gap longer than a settle (a new text) starts afresh.
-    const auto gap = std::chrono::duration_cast<std::chrono::microseconds>(now - lastSendAt_);
-    pace_ = gap > settle_ ? std::chrono::microseconds(0) : (3 * pace_ + gap) / 4;
-    lastSendAt_ = now;
+    const auto gap = std::chrono::duration_cast<std::chrono::microseconds>(now - m_lastSendAt);
+    m_pace = gap > m_settle ? std::chrono::microseconds(0) : (3 * m_pace + gap) / 4;
+    m_lastSendAt = now;
 }
 
 void SpareKeycodeTypist::textEnded() {
     // Late: a busy receiving program may still be working through the last
     // keys, and the next dictated text often comes within a second and finds
     // its characters still mapped.
-    restoreTimer_.start(restoreAfterIdle);
+    m_restoreTimer.start(restoreAfterIdle);
 }
 
 void SpareKeycodeTypist::restoreWhenSettled() {
     const auto now = Clock::now();
     Clock::time_point lastPress{};
-    for (const Slot& slot : slots_) lastPress = std::max(lastPress, slot.lastPressAt);
+    for (const Slot& slot : m_slots) lastPress = std::max(lastPress, slot.lastPressAt);
     if (now - lastPress < restoreAfterIdle) {
-        restoreTimer_.start(until(lastPress + restoreAfterIdle, now));
+        m_restoreTimer.start(until(lastPress + restoreAfterIdle, now));
         return;
     }
     restoreNow();
-    XFlush(display_);
+    XFlush(m_display);
 }
 
 void SpareKeycodeTypist::restoreNow() {
     std::vector<std::size_t> changed;
-    for (std::size_t s = 0; s < slots_.size(); ++s) {
-        Slot& slot = slots_[s];
+    for (std::size_t s = 0; s < m_slots.size(); ++s) {
+        Slot& slot = m_slots[s];
         if (slot.keysym == NoSymbol) continue;
         slot.keysym = NoSymbol;
         slot.waitingForFirstPress = false;
         changed.push_back(s);
     }
-    slotOf_.clear();
+    m_slotOf.clear();
     if (!changed.empty()) writeSlots(changed);
 }
 

@@ -67,15 +67,15 @@ private:
     void restoreWhenSettled();
     void restoreNow();
 
-    _XDisplay* display_;
-    void* xkb_;  // XkbDescPtr: the client copy of the keyboard map, or null without XKB
-    int keysymsPerKeycode_;
-    std::chrono::milliseconds settle_;
-    std::vector<Slot> slots_;                                // in keycode order
-    Clock::time_point lastSendAt_{};
-    std::chrono::microseconds pace_{0};                      // recent time between characters
-    std::unordered_map<unsigned long, std::size_t> slotOf_;  // keysym -> slot now carrying it
-    QTimer restoreTimer_;
+    _XDisplay* m_display;
+    void* m_xkb;  // XkbDescPtr: the client copy of the keyboard map, or null without XKB
+    int m_keysymsPerKeycode;
+    std::chrono::milliseconds m_settle;
+    std::vector<Slot> m_slots;                                // in keycode order
+    Clock::time_point m_lastSendAt{};
+    std::chrono::microseconds m_pace{0};                      // recent time between characters
+    std::unordered_map<unsigned long, std::size_t> m_slotOf;  // keysym -> slot now carrying it
+    QTimer m_restoreTimer;
 };
 
 }  // namespace scriva::x11

@@ -34,10 +34,10 @@ bool IsSizingBorder(LRESULT hit) {
 
 }  // namespace
 
-WindowControl::WindowControl(WindowLocator window) : window_(std::move(window)) {}
+WindowControl::WindowControl(WindowLocator window) : m_window(std::move(window)) {}
 
 HWND WindowControl::Window() const {
-    HWND window = window_ ? window_() : nullptr;
+    HWND window = m_window ? m_window() : nullptr;
     if (!window || !::IsWindow(window)) throw std::runtime_error("the main window does not exist");
     return window;
 }
@@ -49,39 +49,40 @@ int WindowControl::ToPhysical(double logical) const { return static_cast<int>(st
 std::optional<LRESULT> WindowControl::HandleTopLevelMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
     case WM_CLOSE:
-        if (!prevent_close_) return std::nullopt;
-        if (close_requested_) close_requested_();
+        if (!m_preventClose) return std::nullopt;
+        if (m_closeRequested) m_closeRequested();
         return 0;
 
     case WM_GETMINMAXINFO: {
-        if (!minimum_size_ && !maximum_size_ && resizable_) return std::nullopt;
+        if (!m_minimumSize && !m_maximumSize && m_resizable) return std::nullopt;
         auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
+        if (!info) return std::nullopt;  // sent by hand without the structure
         const double scale = DpiOf(window) / 96.0;
         auto physical = [scale](LONG logical) { return static_cast<LONG>(std::lround(logical * scale)); };
-        if (minimum_size_) info->ptMinTrackSize = {physical(minimum_size_->cx), physical(minimum_size_->cy)};
-        if (maximum_size_) info->ptMaxTrackSize = {physical(maximum_size_->cx), physical(maximum_size_->cy)};
+        if (m_minimumSize) info->ptMinTrackSize = {physical(m_minimumSize->cx), physical(m_minimumSize->cy)};
+        if (m_maximumSize) info->ptMaxTrackSize = {physical(m_maximumSize->cx), physical(m_maximumSize->cy)};
         return 0;
     }
     case WM_NCLBUTTONDBLCLK:
         // A double click on the title bar maximises; not this window.
-        if (!maximizable_ && wparam == HTCAPTION) return 0;
+        if (!m_maximizable && wparam == HTCAPTION) return 0;
         return std::nullopt;
 
     case WM_SYSCOMMAND: {
         const WPARAM command = wparam & 0xFFF0;
-        if ((command == SC_MAXIMIZE && !maximizable_) || (command == SC_SIZE && !resizable_)) return 0;
+        if ((command == SC_MAXIMIZE && !m_maximizable) || (command == SC_SIZE && !m_resizable)) return 0;
         return std::nullopt;
     }
     case WM_NCHITTEST: {
-        if (resizable_) return std::nullopt;
+        if (m_resizable) return std::nullopt;
         const LRESULT hit = ::DefWindowProcW(window, message, wparam, lparam);
         return IsSizingBorder(hit) ? HTBORDER : hit;
     }
     case WM_ERASEBKGND: {
-        if (!background_) return std::nullopt;
+        if (!m_background) return std::nullopt;
         RECT client{};
         ::GetClientRect(window, &client);
-        HBRUSH brush = ::CreateSolidBrush(*background_);
+        HBRUSH brush = ::CreateSolidBrush(*m_background);
         ::FillRect(reinterpret_cast<HDC>(wparam), &client, brush);
         ::DeleteObject(brush);
         return 1;
@@ -112,25 +113,25 @@ bool WindowControl::IsMinimized() const { return ::IsIconic(Window()) != 0; }
 
 void WindowControl::SetFullScreen(bool full_screen) {
     HWND window = Window();
-    if (full_screen == full_screen_) return;
+    if (full_screen == m_fullScreen) return;
     if (full_screen) {
-        placement_before_full_screen_.length = sizeof(WINDOWPLACEMENT);
-        ::GetWindowPlacement(window, &placement_before_full_screen_);
-        style_before_full_screen_ = ::GetWindowLongPtrW(window, GWL_STYLE);
+        m_placementBeforeFullScreen.length = sizeof(WINDOWPLACEMENT);
+        ::GetWindowPlacement(window, &m_placementBeforeFullScreen);
+        m_styleBeforeFullScreen = ::GetWindowLongPtrW(window, GWL_STYLE);
         MONITORINFO monitor{};
         monitor.cbSize = sizeof(monitor);
         ::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
-        ::SetWindowLongPtrW(window, GWL_STYLE, style_before_full_screen_ & ~WS_OVERLAPPEDWINDOW);
+        ::SetWindowLongPtrW(window, GWL_STYLE, m_styleBeforeFullScreen & ~WS_OVERLAPPEDWINDOW);
         const RECT area = monitor.rcMonitor;
         ::SetWindowPos(window, HWND_TOP, area.left, area.top, area.right - area.left, area.bottom - area.top,
                        SWP_FRAMECHANGED | SWP_NOOWNERZORDER);
     } else {
-        ::SetWindowLongPtrW(window, GWL_STYLE, style_before_full_screen_);
-        ::SetWindowPlacement(window, &placement_before_full_screen_);
+        ::SetWindowLongPtrW(window, GWL_STYLE, m_styleBeforeFullScreen);
+        ::SetWindowPlacement(window, &m_placementBeforeFullScreen);
         ::SetWindowPos(window, nullptr, 0, 0, 0, 0,
                        SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER);
     }
-    full_screen_ = full_screen;
+    m_fullScreen = full_screen;
 }
 
 void WindowControl::Unmaximize() {
@@ -161,17 +162,17 @@ void WindowControl::SetPosition(double x, double y) {
 
 void WindowControl::SetMinimumSize(double width, double height) {
     Window();
-    minimum_size_ = SIZE{std::lround(width), std::lround(height)};
+    m_minimumSize = SIZE{std::lround(width), std::lround(height)};
 }
 
 void WindowControl::SetMaximumSize(double width, double height) {
     Window();
-    maximum_size_ = SIZE{std::lround(width), std::lround(height)};
+    m_maximumSize = SIZE{std::lround(width), std::lround(height)};
 }
 
 void WindowControl::SetBackgroundColor(BYTE /*alpha*/, BYTE red, BYTE green, BYTE blue) {
     HWND window = Window();
-    background_ = RGB(red, green, blue);
+    m_background = RGB(red, green, blue);
     ::InvalidateRect(window, nullptr, TRUE);
 }
 
@@ -213,12 +214,12 @@ void WindowControl::Destroy() { ::DestroyWindow(Window()); }
 
 void WindowControl::SetResizable(bool resizable) {
     SetStyle(WS_THICKFRAME, resizable);
-    resizable_ = resizable;
+    m_resizable = resizable;
 }
 
 void WindowControl::SetMaximizable(bool maximizable) {
     SetStyle(WS_MAXIMIZEBOX, maximizable);
-    maximizable_ = maximizable;
+    m_maximizable = maximizable;
 }
 
 }  // namespace scriva::win32

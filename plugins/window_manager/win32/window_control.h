@@ -31,12 +31,12 @@ public:
     // interception, size limits, no maximising. A value means "handled".
     std::optional<LRESULT> HandleTopLevelMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     // Called for each close request while close interception is on.
-    void SetCloseRequestedHandler(std::function<void()> handler) { close_requested_ = std::move(handler); }
+    void SetCloseRequestedHandler(std::function<void()> handler) { m_closeRequested = std::move(handler); }
 
     double ScaleFactor() const;
 
     void SetTitleBarStyle(bool hidden, bool buttons_visible);
-    bool IsFullScreen() const { return full_screen_; }
+    bool IsFullScreen() const { return m_fullScreen; }
     bool IsMaximized() const;
     bool IsMinimized() const;
     void SetFullScreen(bool full_screen);
@@ -53,8 +53,8 @@ public:
     void SetSkipTaskbar(bool skip);
     void SetTitle(const std::wstring& title);
 
-    void SetPreventClose(bool prevent) { prevent_close_ = prevent; }
-    bool IsPreventClose() const { return prevent_close_; }
+    void SetPreventClose(bool prevent) { m_preventClose = prevent; }
+    bool IsPreventClose() const { return m_preventClose; }
 
     void Show();
     void Focus();
@@ -62,25 +62,25 @@ public:
     void Destroy();
     void SetResizable(bool resizable);
     void SetMaximizable(bool maximizable);
-    bool IsResizable() const { return resizable_; }
-    bool IsMaximizable() const { return maximizable_; }
+    bool IsResizable() const { return m_resizable; }
+    bool IsMaximizable() const { return m_maximizable; }
 
 private:
     HWND Window() const;
     void SetStyle(LONG_PTR bits, bool on);
     int ToPhysical(double logical) const;
 
-    WindowLocator window_;
-    std::function<void()> close_requested_;
-    bool prevent_close_ = false;
-    bool resizable_ = true;
-    bool maximizable_ = true;
-    bool full_screen_ = false;
-    std::optional<SIZE> minimum_size_;  // logical
-    std::optional<SIZE> maximum_size_;  // logical
-    std::optional<COLORREF> background_;
-    WINDOWPLACEMENT placement_before_full_screen_{};
-    LONG_PTR style_before_full_screen_ = 0;
+    WindowLocator m_window;
+    std::function<void()> m_closeRequested;
+    bool m_preventClose = false;
+    bool m_resizable = true;
+    bool m_maximizable = true;
+    bool m_fullScreen = false;
+    std::optional<SIZE> m_minimumSize;  // logical
+    std::optional<SIZE> m_maximumSize;  // logical
+    std::optional<COLORREF> m_background;
+    WINDOWPLACEMENT m_placementBeforeFullScreen{};
+    LONG_PTR m_styleBeforeFullScreen = 0;
 };
 
 }  // namespace scriva::win32

@@ -20,15 +20,15 @@ void PrintTo(const Environment& c, std::ostream* os) { *os << c.name; }
 class LinuxUnavailable : public ::testing::TestWithParam<Environment> {
 protected:
     void SetUp() override {
-        saved_ = {qgetenv("WAYLAND_DISPLAY"), qgetenv("XDG_SESSION_TYPE"), qgetenv("DISPLAY")};
+        m_saved = {qgetenv("WAYLAND_DISPLAY"), qgetenv("XDG_SESSION_TYPE"), qgetenv("DISPLAY")};
         set("WAYLAND_DISPLAY", GetParam().waylandDisplay);
         set("XDG_SESSION_TYPE", GetParam().sessionType);
         set("DISPLAY", GetParam().display);
     }
     void TearDown() override {
-        qputenv("WAYLAND_DISPLAY", saved_[0]);
-        qputenv("XDG_SESSION_TYPE", saved_[1]);
-        qputenv("DISPLAY", saved_[2]);
+        qputenv("WAYLAND_DISPLAY", m_saved[0]);
+        qputenv("XDG_SESSION_TYPE", m_saved[1]);
+        qputenv("DISPLAY", m_saved[2]);
     }
     static void set(const char* name, const char* value) {
         if (value) qputenv(name, value);
@@ -36,7 +36,7 @@ protected:
     }
 
 private:
-    std::array<QByteArray, 3> saved_;
+    std::array<QByteArray, 3> m_saved;
 };
 
 TEST_P(LinuxUnavailable, RefusesWithTheWaylandTexts) {

@@ -12,7 +12,7 @@ namespace {
 
 const QString kSecret = QStringLiteral("AIza-do-not-log-me");
 
-FirebaseAppOptions validOptions() {
+FirebaseOptions validOptions() {
     return {kSecret,
             QStringLiteral("1:123:web:abc"),
             QStringLiteral("123"),
@@ -33,14 +33,14 @@ TEST(FirebaseAppTest, AcceptsTheEightOptionsAndKeepsThemAsTheDefaultApp) {
 
     // Again with the same options: fine. With others: refused, first kept.
     test::run(app.initializeApp(validOptions()));
-    FirebaseAppOptions other = validOptions();
+    FirebaseOptions other = validOptions();
     other.projectId = QStringLiteral("another");
     EXPECT_THROW(test::run(app.initializeApp(other)), FirebaseOptionsError);
     EXPECT_EQ(app.defaultAppOptions()->projectId, QStringLiteral("scriva-test"));
 }
 
 TEST(FirebaseAppTest, OptionalOptionsMayBeEmpty) {
-    FirebaseAppOptions options = validOptions();
+    FirebaseOptions options = validOptions();
     options.authDomain.clear();
     options.databaseURL.clear();
     options.storageBucket.clear();
@@ -50,14 +50,14 @@ TEST(FirebaseAppTest, OptionalOptionsMayBeEmpty) {
 
 struct Refusal {
     const char* name;
-    void (*spoil)(FirebaseAppOptions&);
+    void (*spoil)(FirebaseOptions&);
     const char* mentions;
 };
 
 class FirebaseOptionsRefusal : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(FirebaseOptionsRefusal, NamesTheOptionAndNeverShowsTheKey) {
-    FirebaseAppOptions options = validOptions();
+    FirebaseOptions options = validOptions();
     GetParam().spoil(options);
     test::LogCapture log;
     FirebaseApp app;
@@ -76,17 +76,17 @@ TEST_P(FirebaseOptionsRefusal, NamesTheOptionAndNeverShowsTheKey) {
 INSTANTIATE_TEST_SUITE_P(
     Options, FirebaseOptionsRefusal,
     ::testing::Values(
-        Refusal{"apiKeyEmpty", [](FirebaseAppOptions& o) { o.apiKey = QStringLiteral("  "); }, "\"apiKey\""},
-        Refusal{"appIdEmpty", [](FirebaseAppOptions& o) { o.appId.clear(); }, "\"appId\""},
-        Refusal{"senderEmpty", [](FirebaseAppOptions& o) { o.messagingSenderId.clear(); }, "\"messagingSenderId\""},
-        Refusal{"projectEmpty", [](FirebaseAppOptions& o) { o.projectId.clear(); }, "\"projectId\""},
+        Refusal{"apiKeyEmpty", [](FirebaseOptions& o) { o.apiKey = QStringLiteral("  "); }, "\"apiKey\""},
+        Refusal{"appIdEmpty", [](FirebaseOptions& o) { o.appId.clear(); }, "\"appId\""},
+        Refusal{"senderEmpty", [](FirebaseOptions& o) { o.messagingSenderId.clear(); }, "\"messagingSenderId\""},
+        Refusal{"projectEmpty", [](FirebaseOptions& o) { o.projectId.clear(); }, "\"projectId\""},
         Refusal{"databaseUrlNotAnAddress",
-                [](FirebaseAppOptions& o) { o.databaseURL = QStringLiteral("scriva-test.firebaseio.com"); },
+                [](FirebaseOptions& o) { o.databaseURL = QStringLiteral("scriva-test.firebaseio.com"); },
                 "\"databaseURL\""},
         Refusal{"databaseUrlOtherScheme",
-                [](FirebaseAppOptions& o) { o.databaseURL = QStringLiteral("ftp://example.com"); }, "\"databaseURL\""},
+                [](FirebaseOptions& o) { o.databaseURL = QStringLiteral("ftp://example.com"); }, "\"databaseURL\""},
         Refusal{"authDomainWithScheme",
-                [](FirebaseAppOptions& o) { o.authDomain = QStringLiteral("https://x.firebaseapp.com"); },
+                [](FirebaseOptions& o) { o.authDomain = QStringLiteral("https://x.firebaseapp.com"); },
                 "\"authDomain\""}),
     [](const ::testing::TestParamInfo<Refusal>& param) { return std::string(param.param.name); });
 

@@ -144,6 +144,20 @@ struct OpenHost {
     }
 };
 
+// A bare Win32Window, for the order of destruction. What runs at its
+// WM_DESTROY (after the base's handling) is a global, so that it may delete
+// the object.
+std::function<void(HWND)> g_atProbeDestroy;
+
+class ProbeWindow final : public Win32Window {
+protected:
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept override {
+        const LRESULT result = Win32Window::HandleMessage(window, message, wparam, lparam);
+        if (message == WM_DESTROY && g_atProbeDestroy) g_atProbeDestroy(window);
+        return result;  // no member touched: the object may be gone
+    }
+};
+
 const wchar_t kThemeKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
 const wchar_t kDesktopKey[] = L"Control Panel\\Desktop";
 
@@ -156,24 +170,24 @@ void DeleteValue(const wchar_t* key, const wchar_t* name) { ::RegDeleteKeyValueW
 // back as it was.
 class SavedValue {
 public:
-    SavedValue(const wchar_t* key, const wchar_t* name) : key_(key), name_(name) {
+    SavedValue(const wchar_t* key, const wchar_t* name) : m_key(key), m_name(name) {
         DWORD value = 0, size = sizeof(value);
         if (::RegGetValueW(HKEY_CURRENT_USER, key, name, RRF_RT_REG_DWORD, nullptr, &value, &size) == ERROR_SUCCESS) {
-            value_ = value;
+            m_value = value;
         }
     }
     ~SavedValue() {
-        if (value_) {
-            SetDword(key_, name_, *value_);
+        if (m_value) {
+            SetDword(m_key, m_name, *m_value);
         } else {
-            DeleteValue(key_, name_);
+            DeleteValue(m_key, m_name);
         }
     }
 
 private:
-    const wchar_t* key_;
-    const wchar_t* name_;
-    std::optional<DWORD> value_;
+    const wchar_t* m_key;
+    const wchar_t* m_name;
+    std::optional<DWORD> m_value;
 };
 
 struct Process {
@@ -346,6 +360,39 @@ void DestroyEndsTheLoopWithZero() {
     ::DestroyWindow(host.handle());
     CHECK(host.window.GetHandle() == nullptr);
     CHECK(WaitForQuit() == std::optional<WPARAM>(0));
+}
+
+// Between WM_DESTROY and WM_NCDESTROY the window still gets messages (focus
+// moves, the view runtime tearing down its child); their default handling
+// must be for that window.
+void MessagesWhileDestroyingGetTheirWindowsDefaults() {
+    ProbeWindow probe;
+    CHECK(probe.OpenWindow(L"Probe", {10, 10}, {300, 200}));
+    LRESULT titleLength = -1;
+    g_atProbeDestroy = [&](HWND window) { titleLength = ::SendMessageW(window, WM_GETTEXTLENGTH, 0, 0); };
+    ::DestroyWindow(probe.GetHandle());
+    g_atProbeDestroy = nullptr;
+    CHECK_EQ(titleLength, LRESULT{5});
+    CHECK(probe.GetHandle() == nullptr);
+}
+
+// An owner that drops the window object as its window goes: the window's
+// last messages must not reach the destroyed object. The optional keeps the
+// storage, so a late message finds the object's remains instead of crashing.
+void ObjectDroppedAtDestroyGetsNoLaterMessage() {
+    std::optional<ProbeWindow> probe;
+    probe.emplace();
+    CHECK(probe->OpenWindow(L"Probe", {10, 10}, {300, 200}));
+    HWND window = probe->GetHandle();
+    LONG_PTR link = -1;
+    g_atProbeDestroy = [&](HWND destroyed) {
+        probe.reset();
+        link = ::GetWindowLongPtrW(destroyed, GWLP_USERDATA);
+    };
+    ::DestroyWindow(window);
+    g_atProbeDestroy = nullptr;
+    CHECK_EQ(link, LONG_PTR{0});
+    CHECK(!::IsWindow(window));
 }
 
 void CreationFailureLeavesNoWindow() {
@@ -632,6 +679,8 @@ const TestCase kTests[] = {
     {"DpiChangeTakesTheSuggestedRectangle", DpiChangeTakesTheSuggestedRectangle},
     {"FontChangeReloadsTheEnginesFonts", FontChangeReloadsTheEnginesFonts},
     {"DestroyEndsTheLoopWithZero", DestroyEndsTheLoopWithZero},
+    {"MessagesWhileDestroyingGetTheirWindowsDefaults", MessagesWhileDestroyingGetTheirWindowsDefaults},
+    {"ObjectDroppedAtDestroyGetsNoLaterMessage", ObjectDroppedAtDestroyGetsNoLaterMessage},
     {"CreationFailureLeavesNoWindow", CreationFailureLeavesNoWindow},
     {"ThemeFollowsAppsUseLightTheme", ThemeFollowsAppsUseLightTheme},
     {"WindowManagerControlsTheHostWindow", WindowManagerControlsTheHostWindow},

@@ -71,47 +71,47 @@ std::filesystem::path ExecutableFolder() {
 
 class TestView final : public runtime::View {
 public:
-    explicit TestView(HWND window) : window_(window) {}
-    runtime::NativeWindow nativeWindow() override { return reinterpret_cast<runtime::NativeWindow>(window_); }
+    explicit TestView(HWND window) : m_window(window) {}
+    runtime::NativeWindow nativeWindow() override { return reinterpret_cast<runtime::NativeWindow>(m_window); }
 
 private:
-    HWND window_;
+    HWND m_window;
 };
 
 class TestViewController final : public runtime::ViewController {
 public:
     TestViewController() = default;
     TestViewController(HWND view, bool with_view, AppEntry entry)
-        : view_window_(view), engine_(std::make_unique<TestEngine>(view)) {
-        auto* state = new ViewState{engine_.get(), entry};
+        : m_viewWindow(view), m_engine(std::make_unique<TestEngine>(view)) {
+        auto* state = new ViewState{m_engine.get(), entry};
         ::SetWindowLongPtrW(view, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
-        if (with_view) view_ = std::make_unique<TestView>(view);
-        testRuntime().engine = engine_.get();
+        if (with_view) m_view = std::make_unique<TestView>(view);
+        testRuntime().engine = m_engine.get();
         ::PostMessageW(view, kStartApplication, 0, 0);
     }
     ~TestViewController() override {
-        view_.reset();
-        engine_.reset();
-        if (view_window_) ::DestroyWindow(view_window_);
+        m_view.reset();
+        m_engine.reset();
+        if (m_viewWindow) ::DestroyWindow(m_viewWindow);
     }
 
-    runtime::Engine* engine() override { return engine_.get(); }
-    runtime::View* view() override { return view_.get(); }
+    runtime::Engine* engine() override { return m_engine.get(); }
+    runtime::View* view() override { return m_view.get(); }
     std::optional<std::intptr_t> handleTopLevelMessage(const runtime::TopLevelMessage& m) override {
-        if (!engine_) return std::nullopt;
-        const auto result = engine_->handleTopLevelMessage(reinterpret_cast<HWND>(m.window), m.message,
+        if (!m_engine) return std::nullopt;
+        const auto result = m_engine->handleTopLevelMessage(reinterpret_cast<HWND>(m.window), m.message,
                                                            static_cast<WPARAM>(m.wparam), static_cast<LPARAM>(m.lparam));
         if (!result) return std::nullopt;
         return static_cast<std::intptr_t>(*result);
     }
     void forceRedraw() override {
-        if (engine_) engine_->requestFrame();
+        if (m_engine) m_engine->requestFrame();
     }
 
 private:
-    HWND view_window_ = nullptr;
-    std::unique_ptr<TestEngine> engine_;
-    std::unique_ptr<TestView> view_;
+    HWND m_viewWindow = nullptr;
+    std::unique_ptr<TestEngine> m_engine;
+    std::unique_ptr<TestView> m_view;
 };
 
 class TestUiRuntime final : public runtime::UiRuntime {
@@ -168,18 +168,18 @@ TestEngine::~TestEngine() {
 }
 
 void TestEngine::setNextFrameCallback(std::function<void()> callback) {
-    next_frame_callbacks_.push_back(std::move(callback));
+    m_nextFrameCallbacks.push_back(std::move(callback));
 }
 
 runtime::PluginRegistrar* TestEngine::pluginRegistrar(const std::string& name) {
-    auto& registrar = registrars_[name];
+    auto& registrar = m_registrars[name];
     if (!registrar) registrar = std::make_unique<runtime::PluginRegistrar>(name, *this);
-    app_context_.registrars.push_back(name);
+    m_appContext.registrars.push_back(name);
     return registrar.get();
 }
 
 std::optional<LRESULT> TestEngine::handleTopLevelMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    for (auto& handler : handlers_) {
+    for (auto& handler : m_handlers) {
         if (auto result = handler(window, message, wparam, lparam)) return result;
     }
     return std::nullopt;
@@ -187,17 +187,17 @@ std::optional<LRESULT> TestEngine::handleTopLevelMessage(HWND window, UINT messa
 
 void TestEngine::requestFrame() {
     if (testRuntime().holdFrames) return;
-    if (frame_pending_) return;
-    frame_pending_ = true;
-    ::PostMessageW(view_, kProduceFrame, 0, 0);
+    if (m_framePending) return;
+    m_framePending = true;
+    ::PostMessageW(m_view, kProduceFrame, 0, 0);
 }
 
 void TestEngine::produceFrame() {
-    frame_pending_ = false;
-    ::RedrawWindow(view_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    m_framePending = false;
+    ::RedrawWindow(m_view, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     ++testRuntime().framesProduced;
-    auto callbacks = std::move(next_frame_callbacks_);
-    next_frame_callbacks_.clear();
+    auto callbacks = std::move(m_nextFrameCallbacks);
+    m_nextFrameCallbacks.clear();
     for (auto& callback : callbacks) callback();
 }
 
@@ -205,12 +205,12 @@ void TestEngine::produceFrame() {
 
 namespace scriva::runtime {
 
-HWND PluginRegistrar::view() const { return engine_.view(); }
+HWND PluginRegistrar::view() const { return m_engine.view(); }
 
-void PluginRegistrar::addTopLevelMessageHandler(MessageHandler handler) { engine_.addHandler(std::move(handler)); }
+void PluginRegistrar::addTopLevelMessageHandler(MessageHandler handler) { m_engine.addHandler(std::move(handler)); }
 
 void PluginRegistrar::publish(const std::string& key, std::shared_ptr<void> service) {
-    engine_.publish(key, std::move(service));
+    m_engine.publish(key, std::move(service));
 }
 
 UiRuntime& uiRuntime() {

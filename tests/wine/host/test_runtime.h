@@ -54,15 +54,15 @@ class PluginRegistrar {
 public:
     using MessageHandler = std::function<std::optional<LRESULT>(HWND, UINT, WPARAM, LPARAM)>;
 
-    PluginRegistrar(std::string name, test::TestEngine& engine) : name_(std::move(name)), engine_(engine) {}
-    const std::string& name() const { return name_; }
+    PluginRegistrar(std::string name, test::TestEngine& engine) : m_name(std::move(name)), m_engine(engine) {}
+    const std::string& name() const { return m_name; }
     HWND view() const;
     void addTopLevelMessageHandler(MessageHandler handler);
     void publish(const std::string& key, std::shared_ptr<void> service);
 
 private:
-    std::string name_;
-    test::TestEngine& engine_;
+    std::string m_name;
+    test::TestEngine& m_engine;
 };
 
 }  // namespace scriva::runtime
@@ -71,35 +71,35 @@ namespace scriva::test {
 
 class TestEngine final : public runtime::Engine {
 public:
-    explicit TestEngine(HWND view) : view_(view) {}
+    explicit TestEngine(HWND view) : m_view(view) {}
     ~TestEngine() override;
 
     void reloadSystemFonts() override { ++testRuntime().fontReloads; }
     void setNextFrameCallback(std::function<void()> callback) override;
     runtime::PluginRegistrar* pluginRegistrar(const std::string& name) override;
 
-    HWND view() const { return view_; }
+    HWND view() const { return m_view; }
     std::optional<LRESULT> handleTopLevelMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-    void addHandler(runtime::PluginRegistrar::MessageHandler handler) { handlers_.push_back(std::move(handler)); }
-    void publish(const std::string& key, std::shared_ptr<void> service) { services_[key] = std::move(service); }
+    void addHandler(runtime::PluginRegistrar::MessageHandler handler) { m_handlers.push_back(std::move(handler)); }
+    void publish(const std::string& key, std::shared_ptr<void> service) { m_services[key] = std::move(service); }
     template <typename T>
     T* service(const std::string& key) const {
-        const auto found = services_.find(key);
-        return found == services_.end() ? nullptr : static_cast<T*>(found->second.get());
+        const auto found = m_services.find(key);
+        return found == m_services.end() ? nullptr : static_cast<T*>(found->second.get());
     }
 
     void requestFrame();
     void produceFrame();
-    TestAppContext& appContext() { return app_context_; }
+    TestAppContext& appContext() { return m_appContext; }
 
 private:
-    HWND view_;
-    std::vector<std::function<void()>> next_frame_callbacks_;
-    std::map<std::string, std::unique_ptr<runtime::PluginRegistrar>> registrars_;
-    std::vector<runtime::PluginRegistrar::MessageHandler> handlers_;
-    std::map<std::string, std::shared_ptr<void>> services_;
-    TestAppContext app_context_;
-    bool frame_pending_ = false;
+    HWND m_view;
+    std::vector<std::function<void()>> m_nextFrameCallbacks;
+    std::map<std::string, std::unique_ptr<runtime::PluginRegistrar>> m_registrars;
+    std::vector<runtime::PluginRegistrar::MessageHandler> m_handlers;
+    std::map<std::string, std::shared_ptr<void>> m_services;
+    TestAppContext m_appContext;
+    bool m_framePending = false;
 };
 
 }  // namespace scriva::test

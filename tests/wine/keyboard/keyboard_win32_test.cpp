@@ -91,20 +91,20 @@ void checkInputRecord() {
 // The real calls, except that the foreground window's layout reads as Hindi.
 class HindiForeground final : public scriva::win32::KeyboardApi {
 public:
-    explicit HindiForeground(User32KeyboardApi& real) : real_(real) {}
-    void sendUnicodeKey(char16_t unit, bool keyUp) override { real_.sendUnicodeKey(unit, keyUp); }
-    scriva::win32::WindowHandle foregroundWindow() override { return real_.foregroundWindow(); }
-    scriva::win32::ThreadId windowThread(scriva::win32::WindowHandle w) override { return real_.windowThread(w); }
+    explicit HindiForeground(User32KeyboardApi& real) : m_real(real) {}
+    void sendUnicodeKey(char16_t unit, bool keyUp) override { m_real.sendUnicodeKey(unit, keyUp); }
+    scriva::win32::WindowHandle foregroundWindow() override { return m_real.foregroundWindow(); }
+    scriva::win32::ThreadId windowThread(scriva::win32::WindowHandle w) override { return m_real.windowThread(w); }
     LayoutHandle keyboardLayout(scriva::win32::ThreadId) override { return 0x04390439; }
     LayoutHandle loadKeyboardLayout(const char16_t* name, unsigned flags) override {
-        return real_.loadKeyboardLayout(name, flags);
+        return m_real.loadKeyboardLayout(name, flags);
     }
     void requestInputLanguageChange(scriva::win32::WindowHandle w, LayoutHandle l) override {
-        real_.requestInputLanguageChange(w, l);
+        m_real.requestInputLanguageChange(w, l);
     }
 
 private:
-    User32KeyboardApi& real_;
+    User32KeyboardApi& m_real;
 };
 
 }  // namespace

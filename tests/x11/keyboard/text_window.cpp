@@ -12,11 +12,11 @@ namespace {
 
 class TextWindow : public QRasterWindow {
 public:
-    TextWindow(const QString& output, QString readyFile) : output_(output), readyFile_(std::move(readyFile)) {
+    TextWindow(const QString& output, QString readyFile) : m_output(output), m_readyFile(std::move(readyFile)) {
         // Appending, so that a test can empty the file between texts.
-        output_.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        output_.close();
-        output_.open(QIODevice::Append);
+        m_output.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        m_output.close();
+        m_output.open(QIODevice::Append);
         setTitle(QStringLiteral("Scriva text window"));
         resize(800, 300);
     }
@@ -25,9 +25,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override {
         const QString text = event->text();
         if (text.isEmpty()) return;
-        received_.append(text);
-        output_.write(text.toUtf8());
-        output_.flush();
+        m_received.append(text);
+        m_output.write(text.toUtf8());
+        m_output.flush();
         update();
     }
     void exposeEvent(QExposeEvent* event) override {
@@ -35,20 +35,20 @@ protected:
         if (isExposed() && !isActive()) requestActivate();
     }
     void focusInEvent(QFocusEvent*) override {
-        QFile ready(readyFile_);
+        QFile ready(m_readyFile);
         ready.open(QIODevice::WriteOnly);
     }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         const QRect area(QPoint(0, 0), size());
         painter.fillRect(area, Qt::white);
-        painter.drawText(area.adjusted(8, 8, -8, -8), Qt::TextWordWrap, received_.right(2000));
+        painter.drawText(area.adjusted(8, 8, -8, -8), Qt::TextWordWrap, m_received.right(2000));
     }
 
 private:
-    QFile output_;
-    QString readyFile_;
-    QString received_;
+    QFile m_output;
+    QString m_readyFile;
+    QString m_received;
 };
 
 }  // namespace

@@ -25,46 +25,46 @@ QString xdotool(const QStringList& arguments) {
 
 }  // namespace
 
-TypingTarget::TypingTarget(Kind kind, const QString& textWindowProgram) : kind_(kind) {
-    const QString output = dir_.filePath(QStringLiteral("received"));
-    const QString readyFile = dir_.filePath(QStringLiteral("ready"));
+TypingTarget::TypingTarget(Kind kind, const QString& textWindowProgram) : m_kind(kind) {
+    const QString output = m_dir.filePath(QStringLiteral("received"));
+    const QString readyFile = m_dir.filePath(QStringLiteral("ready"));
     if (kind == Kind::XTerm) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-        process_.setProcessEnvironment(environment);
+        m_process.setProcessEnvironment(environment);
         // A raw terminal hands every byte to cat at once: no line editing, no
         // line length limit, no signals.
         const QString script = QStringLiteral("stty raw -echo && : > '%1' && touch '%2' && exec cat >> '%1'")
                                    .arg(output, readyFile);
-        process_.start(QStringLiteral("xterm"), {QStringLiteral("-u8"), QStringLiteral("-geometry"),
+        m_process.start(QStringLiteral("xterm"), {QStringLiteral("-u8"), QStringLiteral("-geometry"),
                                                  QStringLiteral("120x20+0+0"), QStringLiteral("-e"),
                                                  QStringLiteral("sh"), QStringLiteral("-c"), script});
     } else {
-        process_.start(textWindowProgram, {output, readyFile});
+        m_process.start(textWindowProgram, {output, readyFile});
     }
-    if (!process_.waitForStarted(10000)) return;
+    if (!m_process.waitForStarted(10000)) return;
     const bool started = spinUntil([&] { return QFileInfo::exists(readyFile); });
     if (!started) return;
-    windowId_ = xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                         QStringLiteral("--pid"), QString::number(process_.processId())})
+    m_windowId = xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                         QStringLiteral("--pid"), QString::number(m_process.processId())})
                     .section(u'\n', 0, 0);
-    ready_ = !windowId_.isEmpty();
+    m_ready = !m_windowId.isEmpty();
 }
 
 TypingTarget::~TypingTarget() {
-    process_.terminate();
-    if (!process_.waitForFinished(3000)) {
-        process_.kill();
-        process_.waitForFinished(3000);
+    m_process.terminate();
+    if (!m_process.waitForFinished(3000)) {
+        m_process.kill();
+        m_process.waitForFinished(3000);
     }
 }
 
 bool TypingTarget::focus() {
-    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowId_});
-    return xdotool({QStringLiteral("getwindowfocus")}) == windowId_;
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), m_windowId});
+    return xdotool({QStringLiteral("getwindowfocus")}) == m_windowId;
 }
 
-QString TypingTarget::received() const { return readFile(dir_.filePath(QStringLiteral("received"))); }
+QString TypingTarget::received() const { return readFile(m_dir.filePath(QStringLiteral("received"))); }
 
 QString TypingTarget::waitFor(const QString& expected, int quietLimitMs) const {
     QString last = received();
@@ -82,7 +82,7 @@ QString TypingTarget::waitFor(const QString& expected, int quietLimitMs) const {
 }
 
 void TypingTarget::clear() {
-    QFile file(dir_.filePath(QStringLiteral("received")));
+    QFile file(m_dir.filePath(QStringLiteral("received")));
     file.resize(0);
 }
 

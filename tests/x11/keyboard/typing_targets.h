@@ -20,8 +20,8 @@ public:
     TypingTarget(Kind kind, const QString& textWindowProgram);
     ~TypingTarget();
 
-    bool ready() const { return ready_; }
-    QString name() const { return kind_ == Kind::XTerm ? QStringLiteral("xterm") : QStringLiteral("Qt window"); }
+    bool ready() const { return m_ready; }
+    QString name() const { return m_kind == Kind::XTerm ? QStringLiteral("xterm") : QStringLiteral("Qt window"); }
     // Gives the window the keyboard focus (XSetInputFocus through xdotool).
     bool focus();
     // What arrived so far, decoded from UTF-8.
@@ -32,11 +32,11 @@ public:
     void clear();
 
 private:
-    Kind kind_;
-    QTemporaryDir dir_;
-    QProcess process_;
-    QString windowId_;
-    bool ready_ = false;
+    Kind m_kind;
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QString m_windowId;
+    bool m_ready = false;
 };
 
 }  // namespace scriva::test

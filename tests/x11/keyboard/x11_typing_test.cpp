@@ -61,36 +61,36 @@ QString mixedText() {
 class X11Typing : public ::testing::TestWithParam<TextCase> {
 protected:
     static void SetUpTestSuite() {
-        originalMapping_ = new std::vector<KeySym>(keyboardMapping());
-        keyboard_ = new scriva::LinuxUtils();
-        xterm_ = new TypingTarget(TypingTarget::Kind::XTerm, QStringLiteral(SCRIVA_TEXT_WINDOW));
-        qtWindow_ = new TypingTarget(TypingTarget::Kind::QtWindow, QStringLiteral(SCRIVA_TEXT_WINDOW));
+        s_originalMapping = new std::vector<KeySym>(keyboardMapping());
+        s_keyboard = new scriva::LinuxUtils();
+        s_xterm = new TypingTarget(TypingTarget::Kind::XTerm, QStringLiteral(SCRIVA_TEXT_WINDOW));
+        s_qtWindow = new TypingTarget(TypingTarget::Kind::QtWindow, QStringLiteral(SCRIVA_TEXT_WINDOW));
     }
     static void TearDownTestSuite() {
-        delete xterm_;
-        delete qtWindow_;
-        delete keyboard_;
-        delete originalMapping_;
+        delete s_xterm;
+        delete s_qtWindow;
+        delete s_keyboard;
+        delete s_originalMapping;
     }
 
-    static inline std::vector<KeySym>* originalMapping_ = nullptr;
-    static inline scriva::LinuxUtils* keyboard_ = nullptr;
-    static inline TypingTarget* xterm_ = nullptr;
-    static inline TypingTarget* qtWindow_ = nullptr;
+    static inline std::vector<KeySym>* s_originalMapping = nullptr;
+    static inline scriva::LinuxUtils* s_keyboard = nullptr;
+    static inline TypingTarget* s_xterm = nullptr;
+    static inline TypingTarget* s_qtWindow = nullptr;
 };
 
 TEST_P(X11Typing, ArrivesExactlyAndTheMappingComesBack) {
-    ASSERT_FALSE(originalMapping_->empty());
-    ASSERT_FALSE(keyboard_->typingUnavailable().has_value());
-    for (TypingTarget* target : {xterm_, qtWindow_}) {
+    ASSERT_FALSE(s_originalMapping->empty());
+    ASSERT_FALSE(s_keyboard->typingUnavailable().has_value());
+    for (TypingTarget* target : {s_xterm, s_qtWindow}) {
         SCOPED_TRACE(target->name().toStdString());
         ASSERT_TRUE(target->ready());
         target->clear();
         ASSERT_TRUE(target->focus());
-        scriva::test::run(keyboard_->typeText(GetParam().text, GetParam().speed));
+        scriva::test::run(s_keyboard->typeText(GetParam().text, GetParam().speed));
         EXPECT_EQ(target->waitFor(GetParam().text).toStdString(), GetParam().text.toStdString());
         // Put back a while after the last text, while the keyboard lives on.
-        EXPECT_TRUE(scriva::test::spinUntil([] { return keyboardMapping() == *originalMapping_; },
+        EXPECT_TRUE(scriva::test::spinUntil([] { return keyboardMapping() == *s_originalMapping; },
                                             std::chrono::seconds(2)));
     }
 }

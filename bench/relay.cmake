@@ -1,4 +1,4 @@
 # bench/relay/run.sh [texts]: phone write -> first key latency, losses, wire cost.
-add_executable(bench_relay ${CMAKE_CURRENT_LIST_DIR}/relay/relay_bench.cpp ${CMAKE_CURRENT_LIST_DIR}/relay/counting_proxy.h)
+add_executable(bench_relay ${CMAKE_CURRENT_LIST_DIR}/relay/relay_bench.cpp)
 target_link_libraries(bench_relay PRIVATE scriva_screens scriva_recording_keyboard scriva_test_support)
 scriva_set_warnings(bench_relay)

@@ -3,7 +3,7 @@
 // server on loopback; and what the relay costs on the wire.
 //
 // Usage: bench_relay DATABASE_URL [texts=100]
-#include "counting_proxy.h"
+#include "fault_proxy.h"
 #include "home_page.h"
 #include "preferences.h"
 #include "recording_keyboard.h"
@@ -32,6 +32,11 @@ double percentile(std::vector<double> values, double p) {
     return values[index];
 }
 
+// HTTP bytes both ways between the program and the database.
+double wireBytes(const test::FaultProxy& proxy) {
+    return static_cast<double>(proxy.counts().bytesFromClients + proxy.counts().bytesToClients);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,7 +49,7 @@ int main(int argc, char** argv) {
     const int texts = argc > 2 ? std::atoi(argv[2]) : 100;
     const QString mobile = "9555500001";
 
-    CountingProxy proxy(database.host(), static_cast<quint16>(database.port()));
+    test::FaultProxy proxy(database);  // passes every request; counts requests and bytes
     test::SessionDatabase phone(database.toString());  // the phone talks to the server directly
     phone.put(mobile, {{"dicto_status", "HomePage"}});
 
@@ -70,9 +75,9 @@ int main(int argc, char** argv) {
 
     // Idle: the phone is on its home page, only status polls run.
     test::spin(3s);
-    proxy.reset();
+    proxy.resetCounts();
     test::spin(15s);
-    const double idleRequests = proxy.requests * 4.0, idleBytes = (proxy.bytesUp + proxy.bytesDown) * 4.0;
+    const double idleRequests = proxy.counts().seen * 4.0, idleBytes = wireBytes(proxy) * 4.0;
 
     phone.patch(mobile, {{"dicto_status", "connectCom"}});
     if (!test::spinUntil([&] { return page.state()->isConnected(); }, 5s)) {
@@ -80,10 +85,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     test::spin(1s);
-    proxy.reset();
+    proxy.resetCounts();
     test::spin(15s);
-    const double connectedRequests = proxy.requests * 4.0,
-                 connectedBytes = (proxy.bytesUp + proxy.bytesDown) * 4.0;
+    const double connectedRequests = proxy.counts().seen * 4.0, connectedBytes = wireBytes(proxy) * 4.0;
 
     // One text after another, as the phone sends them: each once the previous
     // has been taken and typed, after a pause of its own, so that writes fall

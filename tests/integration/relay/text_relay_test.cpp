@@ -114,7 +114,8 @@ TEST(TextRelay, UnconfirmedClearIsRepeatedUntilConfirmedAndTheTextTypedOnce) {
     ASSERT_TRUE(spinUntil([&] { return !f.keyboard->typing(); }));
     EXPECT_EQ(f.keyboard->typedText(), QString::fromUtf8("नमस्ते "));
     EXPECT_EQ(f.keyboard->typeCalls(), 1);
-    EXPECT_FALSE(f.relay->clearPending());
+    EXPECT_TRUE(spinUntil([&] { return !f.relay->clearPending(); }))
+        << "the confirmation was not taken";
     EXPECT_EQ(log.linesStartingWith("Error fetching text: ").size(), 3);
     EXPECT_FALSE(log.anyLineContains(QString::fromUtf8("नमस्ते")));
 
@@ -138,7 +139,7 @@ TEST(TextRelay, NewerTextAtTheClearIsLeftForTheNextPollAndTypedNext) {
         return f.keyboard->typedText() == "first second " && ts.text == "null";
     })) << f.keyboard->typedText().toStdString();
     EXPECT_EQ(ts.clears.size(), 2) << "412 is final for the first text: no repetition";
-    EXPECT_FALSE(f.relay->clearPending());
+    EXPECT_TRUE(spinUntil([&] { return !f.relay->clearPending(); }));
 }
 
 TEST(TextRelay, WithoutEtagsEachTextIsClearedOnceUnconditionally) {

@@ -1,0 +1,47 @@
+// The text relay alone, for the soak benchmark: follows the text of one
+// session record and, instead of typing into a window, writes each text it
+// would type to standard output as one line of base64 (UTF-8).
+//
+//   soak_relay --db URL --mobile NUMBER [--poll-ms 300] [--deadline-ms 10000]
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <cstdio>
+
+#include "text_relay.h"
+
+using namespace scriva;
+
+namespace {
+
+class PrintingKeyboard : public KeyboardOutput {
+public:
+    QCoro::Task<> typeText(QString text, double) override {
+        std::printf("%s\n", text.toUtf8().toBase64().constData());
+        std::fflush(stdout);
+        co_return;
+    }
+    QCoro::Task<bool> switchKeyboardIfNecessary() override { co_return false; }
+    void resetKeyboardCheck() override {}
+    bool keyboardChecked() const override { return true; }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOptions({{"db", "Database address.", "url"},
+                       {"mobile", "Session record.", "number"},
+                       {"poll-ms", "Text poll period.", "ms", "300"},
+                       {"deadline-ms", "Request deadline.", "ms", "10000"}});
+    parser.process(app);
+    QNetworkAccessManager network;
+    SessionLink link(&network, parser.value("db"),
+                     std::chrono::milliseconds(parser.value("deadline-ms").toInt()));
+    auto relay = TextRelay::create(
+        link, parser.value("mobile"), std::make_shared<PrintingKeyboard>(), [] { return 0.0; },
+        std::chrono::milliseconds(parser.value("poll-ms").toInt()));
+    relay->startTextPolling();
+    return app.exec();
+}

@@ -90,6 +90,7 @@ QCoro::Task<> TextRelay::clearTypedText(QString text, QByteArray etag) {
 }
 
 void TextRelay::simulateTyping(const QString& text) {
+    if (!m_keyboard) return;
     m_typingQueue.push_back(makeSafeForTyping(text) + QLatin1Char(' '));
     if (!m_typing) typeQueuedTexts();  // its first character goes out before this returns
 }

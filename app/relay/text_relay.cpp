@@ -56,15 +56,15 @@ QCoro::Task<> TextRelay::fetchAndProcessText() {
     if (*poll.text == m_lastText) {
         // Typed already. If its clear is unconfirmed, this is still our text: clear it again.
         if (m_clearPending && !m_clearInFlight && !poll.etag.isEmpty()) {
-            co_await clearTypedText(*poll.text, poll.etag);
+            co_await clearTypedText(poll.etag);
         }
         co_return;
     }
     // Steps without a wait between them: no other poll can see this text as new.
     simulateTyping(*poll.text);
     m_lastText = *poll.text;
+    ++m_textsTaken;
     m_clearPending = true;
-    emit textTaken(m_lastText);
     if (poll.etag.isEmpty()) {
         if (!m_toldNoEtag) {
             m_toldNoEtag = true;
@@ -74,16 +74,17 @@ QCoro::Task<> TextRelay::fetchAndProcessText() {
         co_await m_session.clearText(m_mobileNumber);
         co_return;
     }
-    co_await clearTypedText(m_lastText, poll.etag);
+    co_await clearTypedText(poll.etag);
 }
 
-QCoro::Task<> TextRelay::clearTypedText(QString text, QByteArray etag) {
+QCoro::Task<> TextRelay::clearTypedText(QByteArray etag) {
     auto self = shared_from_this();
+    const quint64 clearing = m_textsTaken;
     m_clearInFlight = true;
     const TextClear outcome =
         co_await m_session.clearTextIfUnchanged(m_mobileNumber, std::move(etag));
-    // A newer text may have been taken meanwhile; this outcome is about the older one.
-    if (text != m_lastText) co_return;
+    // A newer text may have been taken meanwhile; this outcome is about an older one.
+    if (clearing != m_textsTaken) co_return;
     m_clearInFlight = false;
     // Changed (412): the record holds something else now, so not this text.
     if (outcome != TextClear::Failed) m_clearPending = false;

@@ -62,15 +62,12 @@ public:
     // True while the record may still hold the last typed text.
     bool clearPending() const { return m_clearPending; }
 
-signals:
-    // A text was handed to typing (as fetched, before the safety filter).
-    void textTaken(const QString& text);
-
 private:
     TextRelay(SessionLink& session, QString mobileNumber, std::shared_ptr<KeyboardOutput> keyboard,
               SpeedSource typingSpeed, std::chrono::milliseconds pollPeriod);
 
-    QCoro::Task<> clearTypedText(QString text, QByteArray etag);
+    // Clears the last text taken, named by its ETag.
+    QCoro::Task<> clearTypedText(QByteArray etag);
     QCoro::Task<> typeQueuedTexts();
 
     SessionLink& m_session;
@@ -81,6 +78,7 @@ private:
 
     std::unique_ptr<QTimer> m_textTimer;
     QString m_lastText;
+    quint64 m_textsTaken = 0;
     bool m_clearPending = false;   // the record may still hold m_lastText
     bool m_clearInFlight = false;  // a clear of m_lastText is under way
     bool m_toldNoEtag = false;

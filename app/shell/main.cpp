@@ -7,8 +7,10 @@
 #include "localization_service.h"
 #include "my_desktop_app.h"
 #include "placeholder_screens.h"
+#include "process_exit.h"
 #include "screen_info.h"
 #include "screen_navigator.h"
+#include "single_instance.h"
 #include "startup_error.h"
 #include "window_manager.h"
 #include "window_preparation.h"
@@ -31,11 +33,16 @@ namespace {
 class AppShell : public QObject {
 public:
     AppShell(runtime::QtEngine& engine, QObject* parent)
-        : QObject(parent), network(this), navigator(engine.qmlEngine(), this), app(engine, navigator, this) {
+        : QObject(parent),
+          instance(SingleInstance::defaultFolder(), SingleInstance::defaultName(), this),
+          network(this),
+          navigator(engine.qmlEngine(), this),
+          app(engine, navigator, this) {
         services.engine = &engine;
         services.network = &network;
     }
 
+    SingleInstance instance;
     QNetworkAccessManager network;
     AppServices services;
     ScreenNavigator navigator;
@@ -65,6 +72,14 @@ QCoro::Task<> main(runtime::QtEngine& engine, ScreenRegistration registerScreens
     AppServices& services = shell->services;
     qmlRegisterSingletonInstance("Scriva.Shell", 1, 0, "ScreenNavigator", &shell->navigator);
 
+    // A second copy would type every dictated text a second time: it hands
+    // over to the running one before it shows anything.
+    if (co_await shell->instance.claim() == SingleInstance::Role::Second) {
+        qCInfo(lcShell) << "Scriva is already running; its window was brought forward";
+        endProcess(0);
+    }
+    if (!guard) co_return;
+
     std::optional<QString> failure;
     try {
         services.configuration = loadConfiguration(configArgument(engine.entrypointArguments()));
@@ -91,6 +106,11 @@ QCoro::Task<> main(runtime::QtEngine& engine, ScreenRegistration registerScreens
     }
 
     startWindowPreparation(*services.windowManager, services.screenInfo);
+    // Until now the window was on its way to the front by itself.
+    QObject::connect(&shell->instance, &SingleInstance::activationRequested, shell,
+                     [windowManager = QPointer<WindowManager>(services.windowManager)] {
+                         if (windowManager) startBringingWindowForward(*windowManager);
+                     });
 
     registerPlaceholderScreens(shell->navigator);
     if (registerScreens) registerScreens(shell->navigator, services);

@@ -34,6 +34,14 @@ QCoro::Task<> runWindowPreparation(QPointer<WindowManager> windowManager, QPoint
     }
 }
 
+QCoro::Task<> runBringingWindowForward(QPointer<WindowManager> windowManager) {
+    try {
+        co_await bringWindowForward(*windowManager);
+    } catch (const std::exception& error) {
+        qCWarning(lcShell).noquote() << "Bringing the window forward stopped:" << error.what();
+    }
+}
+
 }  // namespace
 
 QCoro::Task<> centreWindow(WindowManager& windowManager, ScreenInfo* screenInfo) {
@@ -99,8 +107,24 @@ QCoro::Task<> windowReadyAction(WindowManager& windowManager) {
     co_await wm->setMaximizable(false);
 }
 
+QCoro::Task<> bringWindowForward(WindowManager& windowManager) {
+    QPointer<WindowManager> wm(&windowManager);
+    if (co_await wm->isMinimized()) {
+        ensureAlive(wm);
+        co_await wm->restore();
+    }
+    ensureAlive(wm);
+    co_await wm->show();  // raises and activates, too
+    ensureAlive(wm);
+    co_await wm->focus();
+}
+
 void startWindowPreparation(WindowManager& windowManager, ScreenInfo* screenInfo) {
     runWindowPreparation(&windowManager, screenInfo);
+}
+
+void startBringingWindowForward(WindowManager& windowManager) {
+    runBringingWindowForward(&windowManager);
 }
 
 }  // namespace scriva

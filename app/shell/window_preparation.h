@@ -27,7 +27,14 @@ QCoro::Task<> windowReadyAction(WindowManager& windowManager);
 // Centres the window on the work area of the display that holds the pointer.
 QCoro::Task<> centreWindow(WindowManager& windowManager, ScreenInfo* screenInfo);
 
+// Brings the prepared window in front of the others: restored when it is
+// minimised, shown, raised and focused.
+QCoro::Task<> bringWindowForward(WindowManager& windowManager);
+
 // Starts prepareWindow without waiting; a failure is logged with its step.
 void startWindowPreparation(WindowManager& windowManager, ScreenInfo* screenInfo);
+
+// Starts bringWindowForward without waiting; a failure is logged.
+void startBringingWindowForward(WindowManager& windowManager);
 
 }  // namespace scriva

@@ -1,7 +1,7 @@
 # The Linux program on a private Xvfb: the window as a window manager sees it
 # (size, title, position on a split screen, fixed size, close requests, failed
-# starts), and the accessibility tree of the application loaded through the
-# runtime.
+# starts, a second start that hands over to the first), and the accessibility
+# tree of the application loaded through the runtime.
 find_package(X11 REQUIRED)
 
 add_executable(host_x11 ${CMAKE_CURRENT_LIST_DIR}/host/scriva_window_test.cpp
@@ -13,7 +13,7 @@ scriva_set_warnings(host_x11)
 add_test(NAME host_x11
   COMMAND bash ${CMAKE_SOURCE_DIR}/tests/fixtures/x11/with-xvfb.sh --screens "2560x1024x24"
           $<TARGET_FILE:host_x11>)
-set_tests_properties(host_x11 PROPERTIES LABELS x11 TIMEOUT 60)
+set_tests_properties(host_x11 PROPERTIES LABELS x11 TIMEOUT 120)
 
 add_executable(host_accessibility_x11 ${CMAKE_CURRENT_LIST_DIR}/host/accessibility_test.cpp)
 target_link_libraries(host_accessibility_x11 PRIVATE scriva_native_plugins scriva_runtime

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+
 namespace scriva::test {
 namespace {
 
@@ -159,6 +162,45 @@ TEST_F(ScrivaWindowTest, WithoutTheApplicationLibraryNoWindowAppearsAndTheExitCo
     EXPECT_FALSE(windowSeen);
     EXPECT_EQ(m_scriva.exitCode(), 1);
     EXPECT_TRUE(m_scriva.readAll().contains("app.so"));
+}
+
+TEST_F(ScrivaWindowTest, ASecondStartBringsTheFirstWindowForwardAndEndsAndAKilledFirstBlocksNothing) {
+    const QString config = writeConfiguration(configuration(QStringLiteral("1:2:web:3")));
+    start(QStringLiteral(SCRIVA_PROGRAM), config);
+    const std::optional<Window> window = waitForWindow();
+    ASSERT_TRUE(window) << m_scriva.readAll().toStdString();
+    ASSERT_TRUE(waitUntilSizeIsFixed(*window));
+
+    // Another program's window covers it and has the focus.
+    const Window other = s_x11->createFocusedWindow(s_x11->geometry(*window).adjusted(-20, -20, 20, 20));
+    ASSERT_EQ(s_x11->stackingOrder().back(), other);
+
+    QProcess second;
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(QStringLiteral(SCRIVA_PROGRAM), {QStringLiteral("--config"), config});
+    ASSERT_TRUE(second.waitForFinished(20000)) << second.readAll().toStdString();
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
+    EXPECT_EQ(m_scriva.state(), QProcess::Running);
+    EXPECT_EQ(s_x11->windowsTitled(QStringLiteral("Scriva")), std::vector<Window>{*window});
+
+    // The first window came forward: on top of the other one, with the focus.
+    EXPECT_TRUE(spinUntil([&] {
+        const std::vector<Window> order = s_x11->stackingOrder();
+        const auto position = [&](Window w) { return std::find(order.begin(), order.end(), w) - order.begin(); };
+        return position(*window) > position(other) && s_x11->focusedWindow() == *window;
+    })) << "focus on " << s_x11->focusedWindow() << ", window " << *window;
+    s_x11->destroyWindow(other);
+
+    // A first copy that dies without cleaning up does not stop the next start.
+    ::kill(static_cast<pid_t>(m_scriva.processId()), SIGKILL);
+    ASSERT_TRUE(m_scriva.waitForFinished(5000));
+    ASSERT_TRUE(spinUntil([&] { return s_x11->windowsTitled(QStringLiteral("Scriva")).empty(); }));
+    start(QStringLiteral(SCRIVA_PROGRAM), config);
+    const std::optional<Window> next = waitForWindow();
+    ASSERT_TRUE(next) << m_scriva.readAll().toStdString();
+    EXPECT_TRUE(waitUntilSizeIsFixed(*next));
+    EXPECT_EQ(m_scriva.state(), QProcess::Running);
 }
 
 }  // namespace

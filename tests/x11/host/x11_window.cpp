@@ -107,6 +107,42 @@ std::optional<MotifHints> X11Session::motifHints(Window window) {
     return result;
 }
 
+std::vector<Window> X11Session::stackingOrder() {
+    std::vector<Window> order;
+    ::Window root = DefaultRootWindow(m_display), parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(m_display, root, &root, &parent, &children, &count)) return order;
+    for (unsigned int i = 0; i < count; ++i) {
+        if (viewable(children[i])) order.push_back(children[i]);
+    }
+    if (children) XFree(children);
+    return order;
+}
+
+Window X11Session::focusedWindow() {
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(m_display, &focus, &revert);
+    return focus;
+}
+
+Window X11Session::createFocusedWindow(const QRect& geometry) {
+    const ::Window window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), geometry.x(), geometry.y(),
+                                                static_cast<unsigned>(geometry.width()),
+                                                static_cast<unsigned>(geometry.height()), 0, 0, 0);
+    XSelectInput(m_display, window, StructureNotifyMask);
+    XMapRaised(m_display, window);
+    for (XEvent event{}; event.type != MapNotify;) XWindowEvent(m_display, window, StructureNotifyMask, &event);
+    XSetInputFocus(m_display, window, RevertToPointerRoot, CurrentTime);
+    XSync(m_display, False);
+    return window;
+}
+
+void X11Session::destroyWindow(Window window) {
+    XDestroyWindow(m_display, window);
+    XSync(m_display, False);
+}
+
 void X11Session::movePointer(int x, int y) {
     XWarpPointer(m_display, None, DefaultRootWindow(m_display), 0, 0, 0, 0, x, y);
     XSync(m_display, False);

@@ -44,6 +44,15 @@ public:
     SizeHints sizeHints(Window window);
     std::optional<MotifHints> motifHints(Window window);
 
+    // Viewable top-level windows from bottom to top.
+    std::vector<Window> stackingOrder();
+    Window focusedWindow();
+
+    // A plain window of the test's own, mapped, raised and focused, standing in
+    // for another program in front of the window under test.
+    Window createFocusedWindow(const QRect& geometry);
+    void destroyWindow(Window window);
+
     void movePointer(int x, int y);
     // What the title bar's close button makes a window manager send.
     void requestClose(Window window);

@@ -16,6 +16,8 @@ packages=(
   fonts-noto-core fonts-noto-color-emoji fonts-roboto-unhinted
   # X11 test bench: virtual display, target windows, peers for benchmarks
   xvfb xterm xdotool x11-utils x11-xkb-utils xauth
+  # a window manager that really minimises windows, for the footprint benchmark
+  twm
   # two monitors side by side on one Xvfb screen (xrandr --setmonitor) for the host tests
   x11-xserver-utils
   # the Windows code: MinGW cross compiler and Wine

@@ -132,6 +132,15 @@ TEST(HomeScreenDrawing, FieldsAsShown) {
     EXPECT_FALSE(detail->isVisible());
     EXPECT_TRUE(screen.find("autoConnectBox")->isVisible());
 
+    // Why nothing is typed here (a Wayland session), when the keyboard says so.
+    EXPECT_FALSE(screen.find("typingUnavailableBox")->isVisible());
+    fields.typingUnavailableTitle = LocalizationService::instance().getTranslatedValue(QStringLiteral("linux_wayland_title"));
+    fields.typingUnavailableText = LocalizationService::instance().getTranslatedValue(QStringLiteral("linux_wayland_content"));
+    emit fields.changed();
+    EXPECT_TRUE(screen.find("typingUnavailableBox")->isVisible());
+    fields.typingUnavailableTitle.clear();
+    emit fields.changed();
+
     struct Row {
         bool connected;
         double blink;
@@ -224,6 +233,25 @@ TEST_F(HomeScreenLive, SpeedSliderStoresWhenLetGo) {
         EXPECT_TRUE(spinUntil([&] { return stored(kTypingSpeedKey).toDouble() == row.speed; }));
         from = screen.centreOf(handle);
     }
+}
+
+// The pulse is held still while the window is minimised, and runs again when it is back.
+TEST_F(HomeScreenLive, PulseStopsWhileMinimised) {
+    ScreenWindow screen("HomePage", home.get());
+    HomePageState* state = home->homeState();
+    ASSERT_TRUE(spinUntil([&] { return state->shown(); }));
+    const auto moving = [&] {
+        const double before = state->blinkValue();
+        spin(150ms);
+        return state->blinkValue() != before;
+    };
+    EXPECT_TRUE(moving());
+    screen.window.showMinimized();
+    ASSERT_TRUE(spinUntil([&] { return !home->windowShown(); }));
+    EXPECT_FALSE(moving());
+    screen.window.showNormal();
+    ASSERT_TRUE(spinUntil([&] { return home->windowShown(); }));
+    EXPECT_TRUE(moving());
 }
 
 // Escape, a click beside it and No keep the user logged in; Yes logs out.

@@ -117,6 +117,15 @@ TEST(SplashScreen, NoConnectionDialogAndClose) {
     std::optional<int> exitCode;
     SplashScreen splash({&connectivity, &window, [&](int code) { exitCode = code; }, 50ms});
     ScreenWindow screen("SplashScreen", &splash);
+    // The spinner turns only while the window can be seen.
+    auto* spinner = screen.find("splashSpinner");
+    ASSERT_TRUE(spinner);
+    EXPECT_TRUE(spinner->property("turning").toBool());
+    screen.window.showMinimized();
+    EXPECT_TRUE(spinUntil([&] { return !spinner->property("turning").toBool(); }));
+    screen.window.showNormal();
+    EXPECT_TRUE(spinUntil([&] { return spinner->property("turning").toBool(); }));
+
     ASSERT_TRUE(spinUntil([&] { return screen.popupVisible("noInternetDialog"); }));
     EXPECT_EQ(screen.find("dialogMessage")->property("text").toString(),
               QStringLiteral("Please check your internet connection."));

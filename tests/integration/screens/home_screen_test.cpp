@@ -240,18 +240,22 @@ TEST_F(HomeScreenLive, PulseStopsWhileMinimised) {
     ScreenWindow screen("HomePage", home.get());
     HomePageState* state = home->homeState();
     ASSERT_TRUE(spinUntil([&] { return state->shown(); }));
-    const auto moving = [&] {
+    const auto moves = [&] {
         const double before = state->blinkValue();
-        spin(150ms);
-        return state->blinkValue() != before;
+        return spinUntil([&] { return state->blinkValue() != before; }, 2s);
     };
-    EXPECT_TRUE(moving());
+    const auto holdsStill = [&] {
+        const double before = state->blinkValue();
+        spin(200ms);
+        return state->blinkValue() == before;
+    };
+    EXPECT_TRUE(moves());
     screen.window.showMinimized();
     ASSERT_TRUE(spinUntil([&] { return !home->windowShown(); }));
-    EXPECT_FALSE(moving());
+    EXPECT_TRUE(holdsStill());
     screen.window.showNormal();
     ASSERT_TRUE(spinUntil([&] { return home->windowShown(); }));
-    EXPECT_TRUE(moving());
+    EXPECT_TRUE(moves());
 }
 
 // Escape, a click beside it and No keep the user logged in; Yes logs out.

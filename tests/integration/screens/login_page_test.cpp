@@ -254,7 +254,7 @@ TEST(LoginScreen, SpinnerAndInformationDialog) {
     ASSERT_TRUE(button && spinner);
 
     // Just after the dialog is asked for, before anyone could close it.
-    bool buttonBackWhileDialogOpen = false;
+    std::optional<bool> buttonBackWhileDialogOpen;
     QMetaObject::Connection watch = QObject::connect(&page, &LoginPage::errorShown, [&] {
         QTimer::singleShot(0, [&] {
             buttonBackWhileDialogOpen =
@@ -265,7 +265,8 @@ TEST(LoginScreen, SpinnerAndInformationDialog) {
     screen.click(button);
     EXPECT_TRUE(spinUntil([&] { return spinner->isVisible() && !button->isVisible(); }));
     ASSERT_TRUE(spinUntil([&] { return screen.popupVisible("informationDialog"); }));
-    EXPECT_TRUE(buttonBackWhileDialogOpen);
+    ASSERT_TRUE(spinUntil([&] { return buttonBackWhileDialogOpen.has_value(); }));
+    EXPECT_TRUE(*buttonBackWhileDialogOpen);
     EXPECT_EQ(screen.find("dialogMessage")->property("text").toString(), kNotRegistered);
 
     screen.click(screen.find("okButton"));

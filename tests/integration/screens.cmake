@@ -7,6 +7,7 @@ if(TARGET scriva_screens_ui)
       ${CMAKE_CURRENT_LIST_DIR}/screens/splash_screen_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/screens/login_page_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/screens/home_screen_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/screens/navigation_test.cpp
     LIBS scriva_screens_ui scriva_recording_keyboard Qt6::Test
     LABELS integration
     FIXTURES session_database

@@ -23,7 +23,9 @@ namespace scriva::test {
 
 class ScreenWindow {
 public:
-    ScreenWindow(const char* screen, QObject* state) {
+    enum Mode { OneScreen, NoScreen };  // NoScreen: an empty window, for a navigator to fill
+
+    ScreenWindow(const char* screen, QObject* state, Mode mode = OneScreen) {
         static const bool registered = [] {
             registerEmbeddedFonts();
             QGuiApplication::setFont(applicationFont());
@@ -31,6 +33,12 @@ public:
             return true;
         }();
         (void)registered;
+        window.resize(550, 450);
+        if (mode == NoScreen) {
+            window.show();
+            (void)QTest::qWaitForWindowExposed(&window);
+            return;
+        }
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/scriva/screens/%1.qml").arg(QLatin1String(screen))));
         if (component.isReady()) {
             root.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(

@@ -11,7 +11,7 @@ if(TARGET scriva_screens_ui)
     LIBS scriva_screens_ui scriva_recording_keyboard Qt6::Test
     LABELS integration
     FIXTURES session_database
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SCRIVA_TEST_GUI=1;QT_QUICK_BACKEND=software"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SCRIVA_TEST_GUI=1;QT_QUICK_BACKEND=software;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/screens/lsan.supp:fast_unwind_on_malloc=0"
     TIMEOUT 180)
   target_include_directories(integration_screens PRIVATE ${CMAKE_CURRENT_LIST_DIR}/screens
     ${CMAKE_CURRENT_LIST_DIR}/home)

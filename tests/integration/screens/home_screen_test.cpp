@@ -181,9 +181,17 @@ protected:
         services.connectivity = &connectivity;
         services.createKeyboard = [] { return std::make_unique<RecordingKeyboard>(); };
         home = std::make_unique<HomeScreen>(QString::fromLatin1(kMobile), services);
+        QObject::connect(&network, &QNetworkAccessManager::finished, [this] { ++finishedReplies; });
     }
     ~HomeScreenLive() override {
+        // The teardown's status write still runs: let it finish before the
+        // network goes, or its coroutine would wait for good.
         home.reset();
+        (void)spinUntil([&] {
+            bool written = false;
+            for (const auto& r : server.requests()) written |= r.body == R"({"connectionStatus":"offline"})";
+            return written && finishedReplies >= int(server.requests().size());
+        });
         PreferenceStore::setBackendForTesting({});
     }
     QVariant stored(const char* key) const { return QSettings(prefsFile, QSettings::IniFormat).value(key); }
@@ -196,6 +204,7 @@ protected:
     FakeConnectivity connectivity;
     std::unique_ptr<SessionLink> link;
     std::unique_ptr<HomeScreen> home;
+    int finishedReplies = 0;
 };
 
 // Left end stores 40, right end 5, nothing is stored while dragging.

@@ -28,6 +28,8 @@ TEST(Navigation, SplashLoginHomeLogout) {
     PreferenceStore::setBackendForTesting([prefs] { return std::make_unique<QSettings>(prefs, QSettings::IniFormat); });
 
     QNetworkAccessManager network;
+    int finishedReplies = 0;
+    QObject::connect(&network, &QNetworkAccessManager::finished, [&] { ++finishedReplies; });
     FakeConnectivity connectivity;
     AppServices services;
     services.network = &network;
@@ -72,5 +74,7 @@ TEST(Navigation, SplashLoginHomeLogout) {
         spin(300ms);
         EXPECT_EQ(loneOfflineWrites(), 1);
     }
+    // Requests still under way finish before the network goes.
+    (void)spinUntil([&] { return finishedReplies >= int(server.requests().size()); });
     PreferenceStore::setBackendForTesting({});
 }

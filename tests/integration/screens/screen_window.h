@@ -25,7 +25,8 @@ class ScreenWindow {
 public:
     enum Mode { OneScreen, NoScreen };  // NoScreen: an empty window, for a navigator to fill
 
-    ScreenWindow(const char* screen, QObject* state, Mode mode = OneScreen) {
+    ScreenWindow(const char* screen, QObject* state, Mode mode = OneScreen)
+        : m_window(std::make_unique<QQuickWindow>()), window(*m_window) {
         static const bool registered = [] {
             registerEmbeddedFonts();
             QGuiApplication::setFont(applicationFont());
@@ -56,7 +57,13 @@ public:
         window.show();
         (void)QTest::qWaitForWindowExposed(&window);
     }
-    ~ScreenWindow() { root.reset(); }
+    // Qt hands some of a window's clean-up to deleteLater(), which a test
+    // that only spins the event loop never reaches: run it here.
+    ~ScreenWindow() {
+        root.reset();
+        m_window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
     // An object by name anywhere in the window: in the screen or in a dialog
     // (dialogs are drawn in the window's overlay, outside the screen's items).
@@ -102,7 +109,8 @@ public:
     QImage grab() { return window.grabWindow(); }
 
     QQmlEngine engine;
-    QQuickWindow window;
+    std::unique_ptr<QQuickWindow> m_window;
+    QQuickWindow& window;
     std::unique_ptr<QQuickItem> root;
 };
 

@@ -14,6 +14,8 @@ packages=(
   qml6-module-qtquick-templates qml6-module-qtquick-window qml6-module-qtqml-workerscript
   # fonts: Latin, Devanagari, colour emoji
   fonts-noto-core fonts-noto-color-emoji fonts-roboto-unhinted
+  # icons of the screens (the font file is embedded; the package is its source)
+  fonts-material-design-icons-iconfont
   # X11 test bench: virtual display, target windows, peers for benchmarks
   xvfb xterm xdotool x11-utils x11-xkb-utils xauth
   # a window manager that really minimises windows, for the footprint benchmark

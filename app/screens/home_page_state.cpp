@@ -165,6 +165,15 @@ void HomePageState::teardown() {
     writeStatusInBackground(QLatin1String(record::kOffline), std::nullopt);
 }
 
+void HomePageState::setBlinkPaused(bool paused) {
+    if (!m_blinkController) return;
+    if (paused) {
+        m_blinkController->pause();
+    } else if (m_blinkController->state() == QAbstractAnimation::Paused) {
+        m_blinkController->resume();
+    }
+}
+
 void HomePageState::updateLocalizedStrings() {
     update({.statusText = text(m_isConnected ? "connected" : "disconnected")});
 }

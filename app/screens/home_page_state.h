@@ -81,6 +81,9 @@ public:
     // Lifecycle: start-up once the screen is shown, teardown when it goes.
     void startUp();
     void teardown();
+    // Holds the pulse still while nobody can see it (window minimised or
+    // hidden): a running animation costs a good part of a core.
+    void setBlinkPaused(bool paused);
 
     // Status monitor.
     void startStatusPolling();

@@ -11,7 +11,7 @@ QStringList registerEmbeddedFonts() {
     static const char* const files[] = {
         ":/assets/fonts/Roboto-Regular.ttf",       ":/assets/fonts/Roboto-Medium.ttf",
         ":/assets/fonts/Roboto-Bold.ttf",          ":/assets/fonts/NotoSansDevanagari-Regular.ttf",
-        ":/assets/fonts/NotoSansDevanagari-Bold.ttf",
+        ":/assets/fonts/NotoSansDevanagari-Bold.ttf", ":/assets/fonts/MaterialIcons-Regular.ttf",
     };
     QStringList families;
     for (const char* file : files) {

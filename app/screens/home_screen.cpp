@@ -1,0 +1,36 @@
+#include "home_screen.h"
+
+namespace scriva {
+
+HomeScreen::HomeScreen(QString mobileNumber, HomeServices services, HomeTimings timings, QObject* parent)
+    : QObject(parent), m_page(std::make_unique<HomePage>(std::move(mobileNumber), std::move(services), timings)) {
+    // Looked up once: a key the catalogue lacks fails here, not in the middle of a redraw.
+    const LocalizationService& catalogue = LocalizationService::instance();
+    for (const char* key : {"id", "typing_speed", "slow", "fast", "logout", "works_with", "logout_confirm", "yes", "no"}) {
+        m_texts.insert(QLatin1String(key), catalogue.getTranslatedValue(QLatin1String(key)));
+    }
+    connect(homeState(), &HomePageState::loginScreenRequested, this, &HomeScreen::loginScreenRequested);
+}
+
+// The page's destructor runs the teardown, if dispose() has not.
+HomeScreen::~HomeScreen() = default;
+
+void HomeScreen::setWindowShown(bool shown) {
+    if (m_windowShown == shown) return;
+    m_windowShown = shown;
+    homeState()->setBlinkPaused(!shown);
+    emit windowShownChanged();
+}
+
+void HomeScreen::show() {
+    if (m_started) return;
+    m_started = true;
+    m_page->show();
+    homeState()->setBlinkPaused(!m_windowShown);
+}
+
+void HomeScreen::dispose() {
+    homeState()->teardown();
+}
+
+}  // namespace scriva

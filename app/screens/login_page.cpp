@@ -1,0 +1,105 @@
+#include "login_page.h"
+
+#include "preferences.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+Q_LOGGING_CATEGORY(lcLogin, "scriva.screens.login")
+
+namespace scriva {
+
+LoginPage::LoginPage(LoginServices services, QString mobileNumber, QObject* parent)
+    : QObject(parent),
+      m_services(std::move(services)),
+      m_initialNumber(std::move(mobileNumber)),
+      m_closeEndsProgram(this, m_services.window, m_services.endProgram) {}
+
+LoginPage::~LoginPage() = default;
+
+QString LoginPage::fieldText(const QString& input) {
+    QString digits;
+    for (const QChar c : input) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) digits += c;
+    }
+    return digits.left(kMaxDigits);
+}
+
+void LoginPage::setMobileNumber(const QString& input) {
+    m_mobileNumber = fieldText(input);
+    emit mobileNumberChanged();
+}
+
+void LoginPage::setBusy(bool busy) {
+    if (m_busy == busy) return;
+    m_busy = busy;
+    emit busyChanged();
+}
+
+void LoginPage::open() {
+    if (m_opened) return;
+    m_opened = true;
+    loadSavedMobile();
+    if (!m_initialNumber.isEmpty()) setMobileNumber(m_initialNumber);
+}
+
+QCoro::Task<> LoginPage::loadSavedMobile() {
+    QPointer<LoginPage> guard(this);
+    std::optional<QString> saved;
+    try {
+        const PreferenceStore* store = co_await PreferenceStore::getInstance();
+        saved = savedMobileNumber(*store);
+    } catch (const PreferenceError& error) {
+        qCDebug(lcLogin) << "Preferences cannot be read:" << error.what();
+    }
+    if (guard && m_shown && saved) setMobileNumber(*saved);
+}
+
+QCoro::Task<> LoginPage::handleLogin() {
+    QPointer<LoginPage> guard(this);
+    const QString number = m_mobileNumber.trimmed();
+    if (number.size() != kMaxDigits) {
+        showError(QString::fromUtf8(kInvalidNumber));
+        co_return;
+    }
+    setBusy(true);
+
+    const char* message = nullptr;
+    try {
+        const LoginLookup lookup = co_await m_services.session->lookupLogin(number);
+        if (!guard) co_return;
+        if (lookup == LoginLookup::Registered) {
+            co_await updateStatusForLogin(number);
+            PreferenceStore* store = co_await PreferenceStore::getInstance();
+            if (!co_await store->setString(QLatin1String(kUserMobileKey), number)) {
+                throw PreferenceError("the number could not be saved");
+            }
+            if (guard && m_shown) emit homeScreenRequested(number);
+        } else {
+            message = lookup == LoginLookup::NotRegistered ? kNotRegistered : kNetworkError;
+        }
+    } catch (const std::exception& error) {
+        qCDebug(lcLogin) << "Login failed:" << error.what();
+        message = kNetworkError;
+    }
+    if (!guard || !m_shown) co_return;
+    if (message) showError(QString::fromUtf8(message));
+    setBusy(false);
+}
+
+QCoro::Task<> LoginPage::updateStatusForLogin(QString mobileNumber) {
+    // The session link logs a failure ("Update status error: ") and goes on.
+    co_await m_services.session->updateStatusForLogin(std::move(mobileNumber));
+}
+
+void LoginPage::showError(const QString& message) {
+    m_errorMessage = message;
+    emit errorShown(message);
+}
+
+void LoginPage::dispose() {
+    m_shown = false;
+    m_closeEndsProgram.release();
+}
+
+}  // namespace scriva

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "screen_exit.h"
+#include "session_link.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+
+namespace scriva {
+
+struct LoginServices {
+    SessionLink* session = nullptr;
+    HomeWindow* window = nullptr;  // the main window, for its close requests
+    EndProgram endProgram;
+};
+
+// The login screen's state: the number field and the busy flag. A login
+// attempt looks the number up in the session database, records the login
+// there, saves the number and asks for the home screen.
+class LoginPage : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString mobileNumber READ mobileNumber WRITE setMobileNumber NOTIFY mobileNumberChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorShown)
+
+public:
+    static constexpr int kMaxDigits = 10;
+    static constexpr char kInvalidNumber[] = "Please enter a valid 10-digit mobile number.";
+    static constexpr char kNotRegistered[] =
+        "This mobile number is not registered. Please register from the 'Dicto' app, or enter the same "
+        "number if you have already registered.";
+    static constexpr char kNetworkError[] = "Network error. Please check your internet connection.";
+
+    // mobileNumber: a number to put into the field when the screen opens
+    // (the one just logged out), or empty.
+    LoginPage(LoginServices services, QString mobileNumber, QObject* parent = nullptr);
+    ~LoginPage() override;
+
+    // What the field keeps of an input: its digits, at most ten.
+    static QString fieldText(const QString& input);
+
+    QString mobileNumber() const { return m_mobileNumber; }
+    // Takes the field's input; the property then holds what the field keeps.
+    // Always notifies, so that a dropped character also leaves the field.
+    void setMobileNumber(const QString& input);
+    bool busy() const { return m_busy; }
+    QString errorMessage() const { return m_errorMessage; }
+    bool shown() const { return m_shown; }
+
+    // Called once the screen is on display: loads the saved number and puts
+    // the given one into the field.
+    Q_INVOKABLE void open();
+    QCoro::Task<> loadSavedMobile();
+    // The Login button.
+    Q_INVOKABLE void login() { handleLogin(); }
+    QCoro::Task<> handleLogin();
+    QCoro::Task<> updateStatusForLogin(QString mobileNumber);
+    // Opens the information dialog and returns at once.
+    void showError(const QString& message);
+    // The screen has been replaced.
+    Q_INVOKABLE void dispose();
+
+signals:
+    void mobileNumberChanged();
+    void busyChanged();
+    void errorShown(const QString& message);
+    void homeScreenRequested(const QString& mobileNumber);
+
+private:
+    void setBusy(bool busy);
+
+    const LoginServices m_services;
+    const QString m_initialNumber;
+    CloseEndsProgram m_closeEndsProgram;
+    QString m_mobileNumber;
+    QString m_errorMessage;
+    bool m_busy = false;
+    bool m_shown = true;
+    bool m_opened = false;
+};
+
+}  // namespace scriva

@@ -1,0 +1,64 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
+
+// A modal dialog with rounded corners over the screen: a title row (icon and
+// text), a message, and a row of actions at its right end.
+Popup {
+    id: root
+    property string title
+    property int iconCode: 0
+    property color iconColor: "#D32F2F"
+    property string message
+    property real messageSize: 14
+    // Whether a click outside the dialog or Escape closes it.
+    property bool dismissable: true
+    default property alias actions: actionRow.data
+
+    parent: T.Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(360, (parent ? parent.width : 360) - 48)
+    modal: true
+    closePolicy: dismissable ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.NoAutoClose
+    focus: true
+    padding: 24
+    T.Overlay.modal: Rectangle { color: "#66000000" }
+    background: Rectangle {
+        radius: 20
+        color: "#FFFFFF"
+        border.color: "#1F000000"
+    }
+
+    contentItem: Column {
+        spacing: 16
+        Row {
+            spacing: 8
+            Icon {
+                visible: root.iconCode !== 0
+                code: root.iconCode
+                color: root.iconColor
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                text: root.title
+                font.pixelSize: 20
+                font.weight: Font.Medium
+                color: "#1C1B1F"
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+        Text {
+            objectName: "dialogMessage"
+            width: root.availableWidth
+            text: root.message
+            font.pixelSize: root.messageSize
+            color: "#49454F"
+            wrapMode: Text.Wrap
+        }
+        Row {
+            id: actionRow
+            anchors.right: parent.right
+            spacing: 8
+        }
+    }
+}

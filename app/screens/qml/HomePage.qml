@@ -1,0 +1,388 @@
+import QtQuick
+import Scriva.Screens 1.0
+
+// The home screen: the status card (header, ID and status, QR code and
+// pairing notices, typing speed) and below it the logout button.
+Rectangle {
+    id: root
+    required property QtObject screenState
+    readonly property QtObject home: screenState.state
+    readonly property var texts: screenState.texts
+    readonly property color green: "#43A047"
+    readonly property color red: "#E53935"
+    readonly property color darkGreen: "#2E7D32"
+    color: "#FAFAFA"
+
+    Component.onCompleted: screenState.show()
+    // The pulse stops while nobody can see it.
+    Binding {
+        target: root.screenState
+        property: "windowShown"
+        value: root.Window.window !== null && root.Window.visibility !== Window.Hidden
+               && root.Window.visibility !== Window.Minimized
+    }
+
+    Flickable {
+        id: flick
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: page.height + 24
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        Column {
+            id: page
+            x: 12
+            y: 12
+            width: flick.width - 24
+            spacing: 8
+
+            Card {
+                id: card
+                objectName: "statusCard"
+                width: parent.width
+                height: cardContent.height + 28
+                radius: 16
+                // The connection indicator: pulsing green while connected, steady red otherwise.
+                border.width: 3
+                border.color: root.home.isConnected
+                              ? Qt.rgba(root.green.r, root.green.g, root.green.b, 0.3 + 0.7 * root.home.blinkValue)
+                              : root.red
+
+                Column {
+                    id: cardContent
+                    x: 14
+                    y: 14
+                    width: card.width - 28
+                    spacing: 10
+
+                    Row {  // header
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        spacing: 12
+                        Logo {
+                            anchors.verticalCenter: parent.verticalCenter
+                            logoWidth: 50
+                            logoHeight: 50
+                            fallbackSize: 50
+                        }
+                        Column {
+                            anchors.verticalCenter: parent.verticalCenter
+                            Text {
+                                text: "Scriva (स्क्रिवा)"
+                                color: root.darkGreen
+                                font.pixelSize: 24
+                                font.weight: Font.ExtraBold
+                            }
+                            Text {
+                                text: "Tarvena Solutions Pvt. Ltd."
+                                color: "#757575"
+                                font.pixelSize: 12
+                                font.letterSpacing: 1.2
+                            }
+                        }
+                    }
+
+                    Rectangle {  // divider
+                        width: parent.width
+                        height: 1
+                        color: "#E0E0E0"
+                    }
+
+                    Rectangle {  // ID and status
+                        width: parent.width
+                        height: 38
+                        radius: 10
+                        color: "#F5F7F5"
+                        Row {
+                            anchors.left: parent.left
+                            anchors.leftMargin: 10
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 6
+                            Icon {
+                                code: phoneAndroid
+                                size: 20
+                                color: "#616161"
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                            Text {
+                                objectName: "idLine"
+                                text: root.texts["id"] + ": " + root.home.mobileNumber
+                                font.pixelSize: 14
+                                font.bold: true
+                                color: "#212121"
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                        }
+                        Row {
+                            anchors.right: parent.right
+                            anchors.rightMargin: 10
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 6
+                            Icon {
+                                objectName: "statusIcon"
+                                code: root.home.isConnected ? checkCircle : cancel
+                                size: 20
+                                color: root.home.isConnected ? root.green : root.red
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                            Text {
+                                objectName: "statusText"
+                                text: root.home.statusText
+                                font.pixelSize: 14
+                                font.bold: true
+                                color: root.home.isConnected ? root.green : root.red
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                        }
+                    }
+
+                    Row {  // pairing: QR code, OR, the notices
+                        id: pairing
+                        width: parent.width
+                        spacing: 10
+                        Rectangle {
+                            id: qrTile
+                            width: 108
+                            height: 108
+                            radius: 10
+                            color: "#FFFFFF"
+                            border.color: "#E0E0E0"
+                            anchors.verticalCenter: parent.verticalCenter
+                            QrCode {
+                                objectName: "qrCode"
+                                anchors.centerIn: parent
+                                width: 100
+                                height: 100
+                                text: root.home.mobileNumber
+                                Accessible.role: Accessible.Graphic
+                                Accessible.name: "qr code"
+                            }
+                        }
+                        Column {  // separator
+                            width: 24
+                            height: 100
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 4
+                            Rectangle {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                width: 1
+                                height: (100 - orText.height - 8) / 2
+                                color: "#BDBDBD"
+                            }
+                            Text {
+                                id: orText
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                text: "OR"
+                                color: "#9E9E9E"
+                                font.pixelSize: 13
+                                font.bold: true
+                            }
+                            Rectangle {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                width: 1
+                                height: (100 - orText.height - 8) / 2
+                                color: "#BDBDBD"
+                            }
+                        }
+                        Column {
+                            width: pairing.width - qrTile.width - 24 - 2 * pairing.spacing
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 8
+                            Rectangle {
+                                objectName: "autoConnectBox"
+                                width: parent.width
+                                height: autoText.implicitHeight + 16
+                                radius: 8
+                                color: "#E8F5E9"
+                                border.color: "#A5D6A7"
+                                Text {
+                                    id: autoText
+                                    anchors.centerIn: parent
+                                    width: parent.width - 16
+                                    horizontalAlignment: Text.AlignHCenter
+                                    text: "Auto Connect is On"
+                                    color: root.darkGreen
+                                    font.pixelSize: 14
+                                    font.bold: true
+                                }
+                            }
+                            Rectangle {
+                                objectName: "detailBox"
+                                visible: root.home.statusDetail !== ""
+                                width: parent.width
+                                height: detailText.implicitHeight + 16
+                                radius: 8
+                                color: "#E3F2FD"
+                                border.color: "#90CAF9"
+                                Text {
+                                    id: detailText
+                                    anchors.centerIn: parent
+                                    width: parent.width - 16
+                                    horizontalAlignment: Text.AlignHCenter
+                                    wrapMode: Text.Wrap
+                                    text: root.home.statusDetail
+                                    color: "#1565C0"
+                                    font.pixelSize: 13
+                                }
+                            }
+                        }
+                    }
+
+                    Rectangle {  // why nothing can be typed here (Wayland, no XTest)
+                        objectName: "typingUnavailableBox"
+                        visible: root.home.typingUnavailableTitle !== ""
+                        width: parent.width
+                        height: visible ? unavailable.height + 16 : 0
+                        radius: 8
+                        color: "#FFF3E0"
+                        border.color: "#FFB74D"
+                        Column {
+                            id: unavailable
+                            x: 10
+                            y: 8
+                            width: parent.width - 20
+                            spacing: 4
+                            Text {
+                                width: parent.width
+                                text: root.home.typingUnavailableTitle
+                                color: "#E65100"
+                                font.pixelSize: 13
+                                font.bold: true
+                                wrapMode: Text.Wrap
+                            }
+                            Text {
+                                width: parent.width
+                                text: root.home.typingUnavailableText
+                                color: "#5D4037"
+                                font.pixelSize: 12
+                                wrapMode: Text.Wrap
+                            }
+                        }
+                    }
+
+                    Rectangle {  // typing speed
+                        width: parent.width
+                        height: speedColumn.height + 16
+                        radius: 10
+                        color: "#F5F5F5"
+                        border.color: "#E0E0E0"
+                        Column {
+                            id: speedColumn
+                            x: 12
+                            y: 8
+                            width: parent.width - 24
+                            spacing: 2
+                            Text {
+                                text: root.texts["typing_speed"]
+                                font.pixelSize: 13
+                                font.bold: true
+                                color: "#424242"
+                            }
+                            Row {
+                                width: parent.width
+                                spacing: 6
+                                Text {
+                                    id: slowText
+                                    text: root.texts["slow"]
+                                    font.pixelSize: 12
+                                    color: "#616161"
+                                    anchors.verticalCenter: parent.verticalCenter
+                                }
+                                Icon {
+                                    id: slowIcon
+                                    code: speed
+                                    size: 18
+                                    color: "#757575"
+                                    anchors.verticalCenter: parent.verticalCenter
+                                }
+                                SpeedSlider {
+                                    id: slider
+                                    objectName: "speedSlider"
+                                    width: parent.width - slowText.width - slowIcon.width - fastIcon.width
+                                           - fastText.width - 4 * parent.spacing
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    from: 5
+                                    to: 40
+                                    stepSize: 1
+                                    focusPolicy: Qt.NoFocus
+                                    value: 45 - root.home.typingSpeed
+                                    accent: root.darkGreen
+                                    // Each move sets the speed; letting go stores it.
+                                    onMoved: root.home.setTypingSpeedFromSlider(value)
+                                    onPressedChanged: if (!pressed) root.home.saveTypingSpeedFromSlider(value)
+                                }
+                                Icon {
+                                    id: fastIcon
+                                    code: flashOn
+                                    size: 18
+                                    color: "#F9A825"
+                                    anchors.verticalCenter: parent.verticalCenter
+                                }
+                                Text {
+                                    id: fastText
+                                    text: root.texts["fast"]
+                                    font.pixelSize: 12
+                                    color: "#616161"
+                                    anchors.verticalCenter: parent.verticalCenter
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
+            Item {  // logout and the languages line
+                width: parent.width
+                height: 40
+                AppButton {
+                    objectName: "logoutButton"
+                    anchors.left: parent.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    filled: false
+                    fillColor: root.red
+                    iconCode: 0xe9ba
+                    text: root.texts["logout"]
+                    fontSize: 14
+                    bold: true
+                    onClicked: logoutDialog.open()
+                }
+                Text {
+                    anchors.right: parent.right
+                    anchors.rightMargin: 4
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: root.texts["works_with"]
+                    color: "#757575"
+                    font.pixelSize: 12
+                }
+            }
+        }
+    }
+
+    AppDialog {
+        id: logoutDialog
+        objectName: "logoutDialog"
+        title: root.texts["logout"]
+        iconCode: 0xe9ba
+        iconColor: root.red
+        message: root.texts["logout_confirm"]
+        messageSize: 16
+        AppButton {
+            objectName: "noButton"
+            text: root.texts["no"]
+            filled: false
+            fillColor: "#424242"
+            onClicked: logoutDialog.close()
+        }
+        AppButton {
+            objectName: "yesButton"
+            text: root.texts["yes"]
+            fillColor: root.red
+            textColor: "#FFFFFF"
+            bold: true
+            onClicked: {
+                logoutDialog.close();
+                root.home.startLogout();
+            }
+        }
+    }
+}

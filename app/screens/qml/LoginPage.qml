@@ -1,0 +1,113 @@
+import QtQuick
+
+// The login screen: a white card on light grey with the number field and the
+// Login button; the information dialog for what went wrong.
+Rectangle {
+    id: root
+    required property QtObject screenState
+    color: "#F1F3F1"
+
+    Component.onCompleted: screenState.open()
+
+    Flickable {
+        id: flick
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: Math.max(height, card.height + 32)
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        Card {
+            id: card
+            width: Math.min(400, flick.width - 32)
+            x: (flick.width - width) / 2
+            y: Math.max(16, (flick.contentHeight - height) / 2)
+
+            Column {
+                id: form
+                width: parent.width - 48
+                x: 24
+                y: 24
+                spacing: 0
+
+                Logo {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    logoWidth: 70
+                    logoHeight: 70
+                    fallbackSize: 60
+                }
+                Item { width: 1; height: 14 }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: "Scriva (स्क्रिवा)"
+                    color: "#2E7D32"
+                    font.pixelSize: 24
+                    font.weight: Font.ExtraBold
+                }
+                Item { width: 1; height: 6 }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: "Enter the same number you used in the 'Dicto' app."
+                    color: "#757575"
+                    font.pixelSize: 13
+                }
+                Item { width: 1; height: 24 }
+                NumberField {
+                    id: field
+                    objectName: "mobileField"
+                    width: parent.width
+                    screenState: root.screenState
+                }
+                Item { width: 1; height: 24 }
+                Item {
+                    width: parent.width
+                    height: 45
+                    AppButton {
+                        objectName: "loginButton"
+                        anchors.fill: parent
+                        visible: !root.screenState.busy
+                        radius: 10
+                        text: "Login"
+                        fillColor: "#2E7D32"
+                        textColor: "#FFFFFF"
+                        fontSize: 16
+                        bold: true
+                        letterSpacing: 1.1
+                        onClicked: root.screenState.login()
+                    }
+                    Spinner {
+                        objectName: "loginSpinner"
+                        anchors.centerIn: parent
+                        visible: root.screenState.busy
+                        color: "#2E7D32"
+                    }
+                }
+                Item { width: 1; height: 24 }
+            }
+            height: form.height + 24
+        }
+    }
+
+    AppDialog {
+        id: information
+        objectName: "informationDialog"
+        title: "Information"
+        iconCode: 0xe001
+        iconColor: "#D32F2F"
+        message: root.screenState.errorMessage
+        messageSize: 16
+        AppButton {
+            objectName: "okButton"
+            text: "OK"
+            filled: false
+            onClicked: information.close()
+        }
+    }
+    Connections {
+        target: root.screenState
+        function onErrorShown() { information.open() }
+    }
+}

@@ -1,0 +1,42 @@
+import QtQuick
+import QtQuick.Templates as T
+
+// A slider drawn with plain items: a track, its filled part up to the thumb, and the thumb.
+T.Slider {
+    id: root
+    property color accent: "#2E7D32"
+
+    implicitWidth: 200
+    implicitHeight: 28
+    padding: 10
+    snapMode: T.Slider.SnapAlways
+
+    background: Item {
+        x: root.leftPadding
+        y: root.topPadding + root.availableHeight / 2 - height / 2
+        width: root.availableWidth
+        height: 4
+        Rectangle {
+            anchors.fill: parent
+            radius: 2
+            color: "#C8E6C9"
+        }
+        Rectangle {
+            width: root.visualPosition * parent.width
+            height: parent.height
+            radius: 2
+            color: root.accent
+        }
+    }
+
+    handle: Rectangle {
+        x: root.leftPadding + root.visualPosition * (root.availableWidth - width)
+        y: root.topPadding + root.availableHeight / 2 - height / 2
+        width: 18
+        height: 18
+        radius: 9
+        color: root.pressed ? Qt.darker(root.accent, 1.2) : root.accent
+        border.color: "#FFFFFF"
+        border.width: 2
+    }
+}

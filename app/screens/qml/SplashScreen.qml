@@ -1,0 +1,49 @@
+import QtQuick
+
+// The first screen: the logo, a spinner and the starting notice; after the
+// start-up check, the next screen or the no-connection dialog.
+Rectangle {
+    id: root
+    required property QtObject screenState
+    color: "#FFFFFF"
+
+    Component.onCompleted: screenState.start()
+
+    Column {
+        anchors.centerIn: parent
+        spacing: 24
+
+        Logo {
+            anchors.horizontalCenter: parent.horizontalCenter
+            logoWidth: 120
+            fallbackSize: 100
+        }
+        Spinner {
+            objectName: "splashSpinner"
+            anchors.horizontalCenter: parent.horizontalCenter
+            color: "#2E7D32"
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Scriva is starting..."
+            color: "#757575"
+            font.pixelSize: 16
+            font.weight: Font.Medium
+        }
+    }
+
+    AppDialog {
+        id: noInternet
+        objectName: "noInternetDialog"
+        title: root.screenState.internetErrorTitle
+        message: root.screenState.internetErrorText
+        dismissable: false
+        visible: root.screenState.noInternetShown
+        AppButton {
+            objectName: "closeButton"
+            text: root.screenState.closeText
+            filled: false
+            onClicked: root.screenState.closeProgram()
+        }
+    }
+}

@@ -1,0 +1,84 @@
+#include "register_screens.h"
+
+#include "app_services.h"
+#include "home_screen.h"
+#include "login_page.h"
+#include "process_exit.h"
+#include "qr_code_item.h"
+#include "screen_navigator.h"
+#include "splash_screen.h"
+
+#include <QPointer>
+#include <QQmlEngine>
+
+#include <memory>
+
+namespace scriva {
+
+namespace {
+
+// The one session link of the process, made with the navigator and gone with it.
+class SessionLinkHolder : public QObject {
+public:
+    SessionLinkHolder(QNetworkAccessManager* network, const Configuration& configuration, QObject* parent)
+        : QObject(parent), link(network, configuration.databaseBaseUrl, configuration.requestDeadline) {}
+    SessionLink link;
+};
+
+QUrl screenQml(const char* name) {
+    return QUrl(QStringLiteral("qrc:/scriva/screens/%1.qml").arg(QLatin1String(name)));
+}
+
+}  // namespace
+
+void registerScreens(ScreenNavigator& navigator, AppServices& services) {
+    qmlRegisterType<QrCodeItem>("Scriva.Screens", 1, 0, "QrCode");
+
+    auto* holder = new SessionLinkHolder(services.network, services.configuration, &navigator);
+    SessionLink* session = &holder->link;
+    // The main window as every screen sees it (its close requests; minimise and destroy for home).
+    HomeWindow* window = services.windowManager ? new ManagedHomeWindow(*services.windowManager, &navigator) : nullptr;
+    const EndProgram endProgram = [](int exitCode) { endProcess(exitCode); };
+    QPointer<ScreenNavigator> nav(&navigator);
+
+    navigator.registerScreen(
+        QStringLiteral("SplashScreen"),
+        {screenQml("SplashScreen"), [&services, window, endProgram, nav](const QVariantMap&) -> QObject* {
+             SplashServices splash{services.connectivity, window, endProgram};
+             auto* state = new SplashScreen(splash);
+             QObject::connect(state, &SplashScreen::homeScreenRequested, state, [nav](const QString& number) {
+                 if (nav) nav->replaceWith(QStringLiteral("HomePage"), {{QStringLiteral("mobileNumber"), number}});
+             });
+             QObject::connect(state, &SplashScreen::loginScreenRequested, state, [nav] {
+                 if (nav) nav->replaceWith(QStringLiteral("LoginPage"));
+             });
+             return state;
+         }});
+
+    navigator.registerScreen(
+        QStringLiteral("LoginPage"),
+        {screenQml("LoginPage"), [session, window, endProgram, nav](const QVariantMap& properties) -> QObject* {
+             LoginServices login{session, window, endProgram};
+             auto* state = new LoginPage(login, properties.value(QStringLiteral("mobileNumber")).toString());
+             QObject::connect(state, &LoginPage::homeScreenRequested, state, [nav](const QString& number) {
+                 if (nav) nav->replaceWith(QStringLiteral("HomePage"), {{QStringLiteral("mobileNumber"), number}});
+             });
+             return state;
+         }});
+
+    navigator.registerScreen(
+        QStringLiteral("HomePage"),
+        {screenQml("HomePage"), [&services, session, window, nav](const QVariantMap& properties) -> QObject* {
+             HomeServices home;
+             home.session = session;
+             home.window = window;
+             home.connectivity = services.connectivity;
+             auto* state = new HomeScreen(properties.value(QStringLiteral("mobileNumber")).toString(), home);
+             QObject::connect(state, &HomeScreen::loginScreenRequested, state, [nav](const QString& number) {
+                 if (nav) nav->replaceWith(QStringLiteral("LoginPage"), {{QStringLiteral("mobileNumber"), number}});
+             });
+             return state;
+         }});
+}
+
+}  // namespace scriva

@@ -1,0 +1,86 @@
+#include "splash_screen.h"
+
+#include "preferences.h"
+
+#include <QCoro/QCoroTimer>
+#include <QLoggingCategory>
+#include <QPointer>
+
+Q_LOGGING_CATEGORY(lcSplash, "scriva.screens.splash")
+
+namespace scriva {
+
+SplashScreen::SplashScreen(SplashServices services, QObject* parent)
+    : QObject(parent),
+      m_services(std::move(services)),
+      m_localizationService(LocalizationService::instance()),
+      m_closeEndsProgram(this, m_services.window, m_services.endProgram) {}
+
+SplashScreen::~SplashScreen() = default;
+
+QString SplashScreen::text(const char* key) const {
+    return m_localizationService.getTranslatedValue(QLatin1String(key));
+}
+
+void SplashScreen::start() {
+    if (m_started) return;
+    m_started = true;
+    checkState();
+}
+
+QCoro::Task<> SplashScreen::checkState() {
+    QPointer<SplashScreen> guard(this);
+    co_await QCoro::sleepFor(m_services.wait);
+    if (!guard || !m_shown) co_return;
+
+    // A query that fails counts as no connection: the screen would otherwise
+    // stay with its spinner for good.
+    bool connected = false;
+    if (m_services.connectivity) {
+        try {
+            connected = hasNetwork(co_await m_services.connectivity->checkConnectivity());
+        } catch (const std::exception& error) {
+            qCDebug(lcSplash) << "Connectivity query failed:" << error.what();
+        }
+    }
+    if (!guard || !m_shown) co_return;
+    if (!connected) {
+        showNoInternet();
+        co_return;
+    }
+
+    co_await m_localizationService.initialize();
+    if (!guard) co_return;
+
+    // A store that cannot be loaded is treated as one without a number.
+    std::optional<QString> mobile;
+    try {
+        const PreferenceStore* store = co_await PreferenceStore::getInstance();
+        mobile = savedMobileNumber(*store);
+    } catch (const PreferenceError& error) {
+        qCDebug(lcSplash) << "Preferences cannot be read:" << error.what();
+    }
+    if (!guard || !m_shown) co_return;
+    if (mobile) {
+        emit homeScreenRequested(*mobile);
+    } else {
+        emit loginScreenRequested();
+    }
+}
+
+void SplashScreen::showNoInternet() {
+    if (m_noInternetShown) return;
+    m_noInternetShown = true;
+    emit noInternetShownChanged();
+}
+
+void SplashScreen::closeProgram() {
+    if (m_services.endProgram) m_services.endProgram(0);
+}
+
+void SplashScreen::dispose() {
+    m_shown = false;
+    m_closeEndsProgram.release();
+}
+
+}  // namespace scriva

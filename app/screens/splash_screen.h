@@ -1,0 +1,67 @@
+#pragma once
+
+#include "connectivity.h"
+#include "localization_service.h"
+#include "screen_exit.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+
+namespace scriva {
+
+struct SplashServices {
+    Connectivity* connectivity = nullptr;   // none: counts as a failed query
+    HomeWindow* window = nullptr;  // the main window, for its close requests
+    EndProgram endProgram;
+    std::chrono::milliseconds wait{3000};
+};
+
+// The first screen's state: three seconds of logo, then the network check and
+// the next screen (home for a saved number, else login). Without a network
+// connection it only offers to close the program.
+class SplashScreen : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool noInternetShown READ noInternetShown NOTIFY noInternetShownChanged)
+    Q_PROPERTY(QString internetErrorTitle READ internetErrorTitle CONSTANT)
+    Q_PROPERTY(QString internetErrorText READ internetErrorText CONSTANT)
+    Q_PROPERTY(QString closeText READ closeText CONSTANT)
+
+public:
+    explicit SplashScreen(SplashServices services, QObject* parent = nullptr);
+    ~SplashScreen() override;
+
+    bool noInternetShown() const { return m_noInternetShown; }
+    QString internetErrorTitle() const { return text("internet_error"); }
+    QString internetErrorText() const { return text("internet_check"); }
+    QString closeText() const { return text("close"); }
+    bool shown() const { return m_shown; }
+
+    // Called once the screen is on display: starts checkState.
+    Q_INVOKABLE void start();
+    QCoro::Task<> checkState();
+    Q_INVOKABLE void showNoInternet();
+    // The no-connection dialog's Close: the program ends with exit code 0.
+    Q_INVOKABLE void closeProgram();
+    // The screen has been replaced.
+    Q_INVOKABLE void dispose();
+
+signals:
+    void homeScreenRequested(const QString& mobileNumber);
+    void loginScreenRequested();
+    void noInternetShownChanged();
+
+private:
+    QString text(const char* key) const;
+
+    const SplashServices m_services;
+    LocalizationService& m_localizationService;
+    CloseEndsProgram m_closeEndsProgram;
+    bool m_shown = true;
+    bool m_started = false;
+    bool m_noInternetShown = false;
+};
+
+}  // namespace scriva

@@ -1,0 +1,302 @@
+// The home screen on an offscreen window: what it draws for the state's
+// fields (QR code, detail box, the card's border), the speed slider and the
+// logout dialog with the real state.
+#include "home_screen.h"
+#include "platform_fakes.h"
+#include "preferences.h"
+#include "recording_keyboard.h"
+#include "scripted_http_server.h"
+#include "screen_window.h"
+
+#include <QNetworkAccessManager>
+#include <QQmlContext>
+#include <QQmlProperty>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <qrcodegen.hpp>
+
+using namespace scriva;
+using namespace scriva::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr char kMobile[] = "9876543210";
+
+// Stand-ins with the fields the screen reads, set directly by the test.
+class ShownFields : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString mobileNumber MEMBER mobileNumber NOTIFY changed)
+    Q_PROPERTY(QString statusText MEMBER statusText NOTIFY changed)
+    Q_PROPERTY(QString statusDetail MEMBER statusDetail NOTIFY changed)
+    Q_PROPERTY(bool isConnected MEMBER isConnected NOTIFY changed)
+    Q_PROPERTY(double typingSpeed MEMBER typingSpeed NOTIFY changed)
+    Q_PROPERTY(double blinkValue MEMBER blinkValue NOTIFY changed)
+    Q_PROPERTY(QString typingUnavailableTitle MEMBER typingUnavailableTitle NOTIFY changed)
+    Q_PROPERTY(QString typingUnavailableText MEMBER typingUnavailableText NOTIFY changed)
+public:
+    QString mobileNumber = QString::fromLatin1(kMobile);
+    QString statusText = QStringLiteral("Disconnected");
+    QString statusDetail = QStringLiteral("Please connect from mobile app");
+    bool isConnected = false;
+    double typingSpeed = 25;
+    double blinkValue = 0;
+    QString typingUnavailableTitle;
+    QString typingUnavailableText;
+    Q_INVOKABLE void setTypingSpeedFromSlider(double) {}
+    Q_INVOKABLE void saveTypingSpeedFromSlider(double) {}
+    Q_INVOKABLE void startLogout() {}
+signals:
+    void changed();
+};
+
+class ShownScreen : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QObject* state MEMBER state CONSTANT)
+    Q_PROPERTY(QVariantMap texts MEMBER texts CONSTANT)
+    Q_PROPERTY(bool windowShown MEMBER windowShown)
+public:
+    explicit ShownScreen(ShownFields* fields) : state(fields) {
+        for (const char* key : {"id", "typing_speed", "slow", "fast", "logout", "works_with", "logout_confirm", "yes", "no"}) {
+            texts.insert(QLatin1String(key), LocalizationService::instance().getTranslatedValue(QLatin1String(key)));
+        }
+    }
+    Q_INVOKABLE void show() {}
+    QObject* state;
+    QVariantMap texts;
+    bool windowShown = true;
+};
+
+QColor borderColor(QQuickItem* card) {
+    return card->property("border").value<QObject*>()->property("color").value<QColor>();
+}
+
+}  // namespace
+
+TEST(QrCode, TenDigitsLevelLSmallestVersionWithMargin) {
+    const QImage image = renderQrCode(QString::fromLatin1(kMobile));
+    ASSERT_EQ(image.size(), QSize(100, 100));
+    for (int i = 0; i < 100; ++i) {
+        for (int m = 0; m < 10; ++m) {
+            ASSERT_EQ(image.pixel(i, m), qRgb(255, 255, 255));
+            ASSERT_EQ(image.pixel(i, 99 - m), qRgb(255, 255, 255));
+            ASSERT_EQ(image.pixel(m, i), qRgb(255, 255, 255));
+            ASSERT_EQ(image.pixel(99 - m, i), qRgb(255, 255, 255));
+        }
+    }
+    // The same text encoded by the library at level L without raising it:
+    // version 1 (21 modules) holds ten digits.
+    const auto expected = qrcodegen::QrCode::encodeSegments(qrcodegen::QrSegment::makeSegments(kMobile),
+                                                            qrcodegen::QrCode::Ecc::LOW, 1, 40, -1, false);
+    ASSERT_EQ(expected.getVersion(), 1);
+    const int n = expected.getSize();
+    const double module = 80.0 / n;
+    int mismatches = 0;
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            const QRgb pixel = image.pixel(10 + int((x + 0.5) * module), 10 + int((y + 0.5) * module));
+            mismatches += (pixel == qRgb(0, 0, 0)) != expected.getModule(x, y);
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    // Only black and white: no antialiased seams between modules.
+    for (int y = 10; y < 90; ++y) {
+        for (int x = 10; x < 90; ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            ASSERT_TRUE(pixel == qRgb(0, 0, 0) || pixel == qRgb(255, 255, 255)) << x << "," << y;
+        }
+    }
+}
+
+TEST(HomeScreenDrawing, FieldsAsShown) {
+    ShownFields fields;
+    ShownScreen shown(&fields);
+    ScreenWindow screen("HomePage", &shown);
+    auto* card = screen.find("statusCard");
+    auto* detail = screen.find("detailBox");
+    auto* qr = screen.find("qrCode");
+    ASSERT_TRUE(card && detail && qr);
+
+    // The QR code on screen is the image of the number, in place, 100 by 100.
+    EXPECT_EQ(qr->size(), QSizeF(100, 100));
+    EXPECT_EQ(QQmlProperty(qr, QStringLiteral("Accessible.name"), qmlContext(qr)).read().toString(),
+              QStringLiteral("qr code"));
+    const QPoint qrTopLeft = qr->mapToScene(QPointF(0, 0)).toPoint();
+    const QImage drawn = screen.grab().copy(QRect(qrTopLeft, QSize(100, 100))).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(drawn, renderQrCode(QString::fromLatin1(kMobile)));
+
+    EXPECT_TRUE(detail->isVisible());
+    fields.statusDetail.clear();
+    emit fields.changed();
+    EXPECT_FALSE(detail->isVisible());
+    EXPECT_TRUE(screen.find("autoConnectBox")->isVisible());
+
+    // Why nothing is typed here (a Wayland session), when the keyboard says so.
+    EXPECT_FALSE(screen.find("typingUnavailableBox")->isVisible());
+    fields.typingUnavailableTitle = LocalizationService::instance().getTranslatedValue(QStringLiteral("linux_wayland_title"));
+    fields.typingUnavailableText = LocalizationService::instance().getTranslatedValue(QStringLiteral("linux_wayland_content"));
+    emit fields.changed();
+    EXPECT_TRUE(screen.find("typingUnavailableBox")->isVisible());
+    fields.typingUnavailableTitle.clear();
+    emit fields.changed();
+
+    struct Row {
+        bool connected;
+        double blink;
+        double alpha;
+    } rows[] = {{false, 0.0, 1.0}, {false, 1.0, 1.0}, {true, 0.0, 0.3}, {true, 0.5, 0.65}, {true, 1.0, 1.0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "connected " << row.connected << ", blink " << row.blink);
+        fields.isConnected = row.connected;
+        fields.blinkValue = row.blink;
+        emit fields.changed();
+        const QColor colour = borderColor(card);
+        EXPECT_NEAR(colour.alphaF(), row.alpha, 0.01);
+        EXPECT_EQ(colour.green() > colour.red(), row.connected) << colour.name().toStdString();
+        const QColor statusColour = screen.find("statusText")->property("color").value<QColor>();
+        EXPECT_EQ(statusColour.green() > statusColour.red(), row.connected);
+    }
+    // Drawn: the left edge of the card, halfway down, is red while disconnected.
+    fields.isConnected = false;
+    emit fields.changed();
+    const QPoint edge = card->mapToScene(QPointF(1, card->height() / 2)).toPoint();
+    const QColor pixel = screen.grab().pixelColor(edge);
+    EXPECT_GT(pixel.red(), 200);
+    EXPECT_LT(pixel.green(), 100);
+}
+
+// The real home state behind the slider and the logout dialog.
+class HomeScreenLive : public testing::Test {
+protected:
+    HomeScreenLive() : server([](const RecordedRequest&) { return ScriptedReply::json("null"); }) {
+        prefsFile = dir.filePath(QStringLiteral("prefs.ini"));
+        QSettings(prefsFile, QSettings::IniFormat).setValue(kUserMobileKey, QString::fromLatin1(kMobile));
+        PreferenceStore::setBackendForTesting(
+            [file = prefsFile] { return std::make_unique<QSettings>(file, QSettings::IniFormat); });
+        link = std::make_unique<SessionLink>(&network, server.baseUrl(), 2s);
+        HomeServices services;
+        services.session = link.get();
+        services.window = &window;
+        services.connectivity = &connectivity;
+        services.createKeyboard = [] { return std::make_unique<RecordingKeyboard>(); };
+        home = std::make_unique<HomeScreen>(QString::fromLatin1(kMobile), services);
+        QObject::connect(&network, &QNetworkAccessManager::finished, [this] { ++finishedReplies; });
+    }
+    ~HomeScreenLive() override {
+        // The teardown's status write still runs: let it finish before the
+        // network goes, or its coroutine would wait for good.
+        home.reset();
+        (void)spinUntil([&] {
+            bool written = false;
+            for (const auto& r : server.requests()) written |= r.body == R"({"connectionStatus":"offline"})";
+            return written && finishedReplies >= int(server.requests().size());
+        });
+        PreferenceStore::setBackendForTesting({});
+    }
+    QVariant stored(const char* key) const { return QSettings(prefsFile, QSettings::IniFormat).value(key); }
+
+    QTemporaryDir dir;
+    QString prefsFile;
+    QNetworkAccessManager network;
+    ScriptedHttpServer server;
+    FakeHomeWindow window;
+    FakeConnectivity connectivity;
+    std::unique_ptr<SessionLink> link;
+    std::unique_ptr<HomeScreen> home;
+    int finishedReplies = 0;
+};
+
+// Left end stores 40, right end 5, nothing is stored while dragging.
+TEST_F(HomeScreenLive, SpeedSliderStoresWhenLetGo) {
+    ScreenWindow screen("HomePage", home.get());
+    auto* slider = screen.find("speedSlider");
+    ASSERT_TRUE(slider);
+    ASSERT_TRUE(spinUntil([&] { return home->homeState()->shown(); }));
+    EXPECT_DOUBLE_EQ(home->homeState()->typingSpeed(), 25.0);
+    EXPECT_DOUBLE_EQ(slider->property("value").toDouble(), 20.0);
+
+    auto* handle = slider->property("handle").value<QQuickItem*>();
+    ASSERT_TRUE(handle);
+    const QPoint start = screen.centreOf(handle);
+    const QPoint left = slider->mapToScene(QPointF(0, slider->height() / 2)).toPoint();
+    const QPoint right = slider->mapToScene(QPointF(slider->width() - 1, slider->height() / 2)).toPoint();
+
+    struct Row {
+        QPoint end;
+        double speed;
+    } rows[] = {{left, 40.0}, {right, 5.0}};
+    QPoint from = start;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.speed);
+        QTest::mousePress(&screen.window, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 10; ++step) {
+            QTest::mouseMove(&screen.window, from + (row.end - from) * step / 10);
+            spin(5ms);
+        }
+        EXPECT_DOUBLE_EQ(home->homeState()->typingSpeed(), row.speed) << "each move sets the speed";
+        spin(100ms);
+        const QVariant before = stored(kTypingSpeedKey);
+        EXPECT_TRUE(!before.isValid() || before.toDouble() != row.speed) << "stored while dragging";
+        QTest::mouseRelease(&screen.window, Qt::LeftButton, {}, row.end);
+        EXPECT_TRUE(spinUntil([&] { return stored(kTypingSpeedKey).toDouble() == row.speed; }));
+        from = screen.centreOf(handle);
+    }
+}
+
+// The pulse is held still while the window is minimised, and runs again when it is back.
+TEST_F(HomeScreenLive, PulseStopsWhileMinimised) {
+    ScreenWindow screen("HomePage", home.get());
+    HomePageState* state = home->homeState();
+    ASSERT_TRUE(spinUntil([&] { return state->shown(); }));
+    const auto moves = [&] {
+        const double before = state->blinkValue();
+        return spinUntil([&] { return state->blinkValue() != before; }, 2s);
+    };
+    const auto holdsStill = [&] {
+        const double before = state->blinkValue();
+        spin(200ms);
+        return state->blinkValue() == before;
+    };
+    EXPECT_TRUE(moves());
+    screen.window.showMinimized();
+    ASSERT_TRUE(spinUntil([&] { return !home->windowShown(); }));
+    EXPECT_TRUE(holdsStill());
+    screen.window.showNormal();
+    ASSERT_TRUE(spinUntil([&] { return home->windowShown(); }));
+    EXPECT_TRUE(moves());
+}
+
+// Escape, a click beside it and No keep the user logged in; Yes logs out.
+TEST_F(HomeScreenLive, LogoutDialog) {
+    ScreenWindow screen("HomePage", home.get());
+    QString loginFor;
+    QObject::connect(home.get(), &HomeScreen::loginScreenRequested, [&](const QString& n) { loginFor = n; });
+    auto* logout = screen.find("logoutButton");
+    ASSERT_TRUE(logout);
+
+    const auto open = [&] {
+        screen.click(logout);
+        return spinUntil([&] { return screen.popupVisible("logoutDialog"); });
+    };
+    ASSERT_TRUE(open());
+    QTest::keyClick(&screen.window, Qt::Key_Escape);
+    EXPECT_TRUE(spinUntil([&] { return !screen.popupVisible("logoutDialog"); }));
+    ASSERT_TRUE(open());
+    screen.clickAt(QPoint(3, 446));
+    EXPECT_TRUE(spinUntil([&] { return !screen.popupVisible("logoutDialog"); }));
+    ASSERT_TRUE(open());
+    screen.click(screen.find("noButton"));
+    EXPECT_TRUE(spinUntil([&] { return !screen.popupVisible("logoutDialog"); }));
+    spin(200ms);
+    EXPECT_TRUE(loginFor.isEmpty());
+    EXPECT_EQ(stored(kUserMobileKey).toString(), QString::fromLatin1(kMobile));
+
+    ASSERT_TRUE(open());
+    screen.click(screen.find("yesButton"));
+    EXPECT_TRUE(spinUntil([&] { return loginFor == QString::fromLatin1(kMobile); }));
+    EXPECT_FALSE(screen.popupVisible("logoutDialog"));
+    EXPECT_FALSE(stored(kUserMobileKey).isValid());
+}
+
+#include "home_screen_test.moc"

@@ -4,7 +4,7 @@
 //
 //   scriva-shot save WINDOW FILE.png               the window's content as PNG
 //   scriva-shot pixel WINDOW X Y                   the colour at X,Y of the window (#rrggbb)
-//   scriva-shot wait WINDOW X Y COLOUR [MS]        until X,Y shows COLOUR (each channel within 8);
+//   scriva-shot wait WINDOW X Y COLOUR [MS]        until X,Y shows COLOUR (each channel within 2);
 //                                                  exit code 1 and the last colour after MS (10000)
 //
 // WINDOW is an X window id, decimal or 0x hexadecimal (as xdotool prints it).
@@ -38,8 +38,8 @@ QColor pixel(WId window, int x, int y) {
 }
 
 bool near(const QColor& a, const QColor& b) {
-    return a.isValid() && b.isValid() && std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 &&
-           std::abs(a.blue() - b.blue()) <= 8;
+    return a.isValid() && b.isValid() && std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
+           std::abs(a.blue() - b.blue()) <= 2;
 }
 
 }  // namespace

@@ -1,0 +1,301 @@
+// build/bin/scriva as a person uses it: on a private Xvfb, against the local
+// session database, with the phone simulator and an xterm as the window that
+// receives the dictated text, driven by real X input (xdotool, through XTest).
+//
+// Where things are: the window has the fixed size 550x450 and draws with the
+// software scene graph at scale 1, so its layout is fixed. The points below
+// were read off screenshots of the screens (bash scripts/demo.sh saves them);
+// a layout change that moves them makes these tests fail at the click that
+// misses, with the screenshot of the moment saved beside the test's output.
+#include "run_task.h"
+#include "session_database.h"
+#include "x11_window.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace scriva::test {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using namespace std::chrono_literals;
+
+// Points of the window, in its own coordinates.
+constexpr QPoint kCorner{5, 5};             // page background of every screen
+constexpr QPoint kStatusBorder{13, 200};    // left edge of the home screen's status card
+constexpr QPoint kNumberField{275, 277};    // login screen
+constexpr QPoint kLoginButton{275, 348};    // login screen
+constexpr QPoint kLogoutButton{62, 370};    // home screen, bottom left
+constexpr QPoint kLogoutYes{376, 265};      // logout dialog, left of the word
+constexpr QPoint kInternetClose{397, 264};  // no-connection dialog
+
+// Colours at those points.
+const QColor kSplashPage{0xff, 0xff, 0xff};
+const QColor kLoginPage{0xf1, 0xf3, 0xf1};
+const QColor kHomePage{0xfa, 0xfa, 0xfa};
+const QColor kDisconnectedRed{0xe5, 0x39, 0x35};
+const QColor kYesRed{0xe5, 0x39, 0x35};
+const QColor kSplashUnderDialog{0x99, 0x99, 0x99};  // the modal dialog's dimming over white
+
+bool near(const QColor& a, const QColor& b, int tolerance = 2) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+bool canUnshareNetwork() {
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), {QStringLiteral("-n"), QStringLiteral("true")});
+    return probe.waitForFinished(5000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+}
+
+class ScrivaE2eTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_x11 = new X11Session(); }
+    static void TearDownTestSuite() { delete s_x11; }
+
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_FALSE(m_database.baseUrl().isEmpty()) << "the session database fixture did not start";
+        static int counter = 0;
+        m_mobile = QStringLiteral("91234006%1").arg(++counter, 2, 10, QLatin1Char('0'));
+        m_database.put(m_mobile, nullptr);
+        QFile config(m_dir.filePath(QStringLiteral("scriva.json")));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(QStringLiteral(R"({"apiKey": "e2e-key", "appId": "1:2:web:3", "messagingSenderId": "12",
+            "projectId": "scriva-e2e", "databaseURL": "%1"})")
+                         .arg(m_database.baseUrl())
+                         .toUtf8());
+    }
+
+    void TearDown() override {
+        if (HasFailure() && m_window) saveScreenshot(*m_window);
+        for (QProcess* process : {&m_scriva, &m_target}) {
+            if (process->state() == QProcess::NotRunning) continue;
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+
+    QString configHome() const { return m_dir.filePath(QStringLiteral("config")); }
+    QString preferencesFile() const { return configHome() + QStringLiteral("/Tarvena/Scriva.conf"); }
+
+    QString savedNumber() const {
+        QSettings preferences(preferencesFile(), QSettings::IniFormat);
+        return preferences.value(QStringLiteral("user_mobile")).toString();
+    }
+
+    void saveNumber() {
+        QSettings preferences(preferencesFile(), QSettings::IniFormat);
+        preferences.setValue(QStringLiteral("user_mobile"), m_mobile);
+    }
+
+    QProcessEnvironment environment() const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome());
+        return environment;
+    }
+
+    // Starts the program (behind a wrapper such as "unshare -n" when given)
+    // and waits for its window.
+    void start(QProcess& process, QStringList wrapper = {}) {
+        process.setProcessEnvironment(environment());
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        QStringList command = wrapper;
+        command << QStringLiteral(SCRIVA_PROGRAM) << QStringLiteral("--config")
+                << m_dir.filePath(QStringLiteral("scriva.json"));
+        process.start(command.takeFirst(), command);
+        ASSERT_TRUE(process.waitForStarted(5000));
+    }
+
+    void startScriva(QStringList wrapper = {}) {
+        start(m_scriva, wrapper);
+        spinUntil([&] {
+            const auto found = s_x11->windowsTitled(QStringLiteral("Scriva"));
+            if (!found.empty()) m_window = found.front();
+            return m_window.has_value() || m_scriva.state() == QProcess::NotRunning;
+        }, 20s);
+        ASSERT_TRUE(m_window) << m_scriva.readAll().toStdString();
+    }
+
+    QColor colourAt(QPoint point) {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen || !m_window) return {};
+        return screen->grabWindow(*m_window, point.x(), point.y(), 1, 1).toImage().pixelColor(0, 0);
+    }
+
+    bool waitForColour(QPoint point, const QColor& colour, std::chrono::milliseconds limit = 20s) {
+        return spinUntil([&] { return near(colourAt(point), colour); }, limit);
+    }
+
+    void saveScreenshot(unsigned long window) {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QString name = QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        const QString path = QDir::temp().filePath(QStringLiteral("scriva-e2e-%1.png").arg(name));
+        if (screen && screen->grabWindow(window).save(path)) std::printf("screenshot at failure: %s\n", qPrintable(path));
+    }
+
+    // Real pointer and keyboard input, as a person gives it.
+    void xdotool(const QStringList& arguments) {
+        ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), arguments), 0) << arguments.join(' ').toStdString();
+    }
+    void click(QPoint point) {
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
+                 QString::number(*m_window), QString::number(point.x()), QString::number(point.y()),
+                 QStringLiteral("click"), QStringLiteral("1")});
+    }
+
+    void phone(const QStringList& command) {
+        QProcess simulator;
+        simulator.setProcessChannelMode(QProcess::MergedChannels);
+        simulator.start(QStringLiteral(SCRIVA_PHONE),
+                        QStringList{QStringLiteral("--db"), m_database.baseUrl(), QStringLiteral("--mobile"), m_mobile} +
+                            command);
+        ASSERT_TRUE(spinUntil([&] { return simulator.state() == QProcess::NotRunning; }, 30s));
+        ASSERT_EQ(simulator.exitCode(), 0) << simulator.readAll().toStdString();
+    }
+
+    Json record() { return m_database.record(m_mobile); }
+    std::string field(const char* key) {
+        const Json now = record();
+        return now.is_object() && now.contains(key) && now[key].is_string() ? now[key].get<std::string>() : "";
+    }
+    bool waitForRecord(const char* scrivaStatus, const char* connectionStatus) {
+        return spinUntil([&] { return field("scriva_status") == scrivaStatus &&
+                                      field("connectionStatus") == connectionStatus; }, 20s);
+    }
+
+    bool waitForExit(QProcess& process) {
+        return spinUntil([&] { return process.state() == QProcess::NotRunning; }, 20s);
+    }
+
+    static inline X11Session* s_x11 = nullptr;
+    QTemporaryDir m_dir;
+    SessionDatabase m_database;
+    QString m_mobile;
+    QProcess m_scriva;
+    QProcess m_target;
+    std::optional<unsigned long> m_window;
+};
+
+TEST_F(ScrivaE2eTest, SignsInThenTypesWhatThePhoneDictatesAndFollowsThePhone) {
+    phone({QStringLiteral("register")});
+    startScriva();
+    ASSERT_TRUE(waitForColour(kCorner, kLoginPage)) << "the first start opens the login screen";
+
+    click(kNumberField);
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), m_mobile});
+    click(kLoginButton);
+    ASSERT_TRUE(waitForColour(kCorner, kHomePage)) << "Login reaches the home screen";
+    EXPECT_EQ(field("Win_Status"), "Windows") << "the login status was written: " << record().dump();
+    EXPECT_EQ(savedNumber(), m_mobile);
+    EXPECT_TRUE(near(colourAt(kStatusBorder), kDisconnectedRed));
+
+    // The window that receives the text: an xterm writing what it gets to a file.
+    const QString typed = m_dir.filePath(QStringLiteral("typed"));
+    const QString ready = m_dir.filePath(QStringLiteral("ready"));
+    m_target.start(QStringLiteral("xterm"),
+                   {QStringLiteral("-u8"), QStringLiteral("-geometry"), QStringLiteral("80x10+0+0"),
+                    QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+                    QStringLiteral("stty raw -echo && touch '%1' && exec cat > '%2'").arg(ready, typed)});
+    ASSERT_TRUE(spinUntil([&] { return QFile::exists(ready); }, 20s));
+
+    phone({QStringLiteral("state"), QStringLiteral("connectCom")});
+    ASSERT_TRUE(waitForRecord("Typing Mood", "Online")) << record().dump();
+    EXPECT_TRUE(spinUntil([&] { return !near(colourAt(kStatusBorder), kDisconnectedRed, 20); }))
+        << "the status card turns green";
+    xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--class"), QStringLiteral("xterm"),
+             QStringLiteral("windowfocus"), QStringLiteral("--sync")});
+
+    const QString sentence = QStringLiteral("नमस्ते, आज मौसम अच्छा है 😀");
+    phone({QStringLiteral("say"), sentence});
+    const QByteArray expected = (sentence + QLatin1Char(' ')).toUtf8();
+    QByteArray received;
+    EXPECT_TRUE(spinUntil([&] {
+        QFile file(typed);
+        received = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        return received == expected;
+    }, 30s)) << "received [" << received.toStdString() << "]";
+    EXPECT_FALSE(record().contains("text")) << record().dump();
+
+    phone({QStringLiteral("state"), QStringLiteral("Background")});
+    EXPECT_TRUE(waitForRecord("Homepage", "offline")) << record().dump();
+    EXPECT_TRUE(waitForColour(kStatusBorder, kDisconnectedRed)) << "the status card turns red again";
+}
+
+TEST_F(ScrivaE2eTest, LogoutThroughTheDialogForgetsTheNumberAndLeavesItInTheField) {
+    phone({QStringLiteral("register")});
+    saveNumber();
+    startScriva();
+    ASSERT_TRUE(waitForColour(kCorner, kHomePage)) << "a saved number opens the home screen";
+    ASSERT_TRUE(waitForRecord("Homepage", "Online")) << record().dump();
+
+    click(kLogoutButton);
+    ASSERT_TRUE(waitForColour(kLogoutYes, kYesRed)) << "the logout dialog opens";
+    click(kLogoutYes);
+    EXPECT_TRUE(waitForRecord("LoginPage", "offline")) << record().dump();
+    ASSERT_TRUE(waitForColour(kCorner, kLoginPage)) << "logout opens the login screen";
+    EXPECT_TRUE(spinUntil([&] { return savedNumber().isEmpty(); })) << "the number is forgotten";
+
+    // The field holds the number that was logged out: Login alone signs in again.
+    click(kLoginButton);
+    EXPECT_TRUE(waitForColour(kCorner, kHomePage)) << "the field was not pre-filled";
+    EXPECT_TRUE(spinUntil([&] { return savedNumber() == m_mobile; }));
+}
+
+TEST_F(ScrivaE2eTest, OnTheHomeScreenASecondStartLeavesOneWindowAndACloseRequestWritesOfflineAndEnds) {
+    phone({QStringLiteral("register")});
+    saveNumber();
+    startScriva();
+    ASSERT_TRUE(waitForColour(kCorner, kHomePage));
+    ASSERT_TRUE(waitForRecord("Homepage", "Online")) << record().dump();
+
+    QProcess second;
+    start(second);
+    ASSERT_TRUE(waitForExit(second)) << "a second start ends by itself";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
+    EXPECT_EQ(s_x11->windowsTitled(QStringLiteral("Scriva")).size(), 1u);
+    EXPECT_EQ(m_scriva.state(), QProcess::Running);
+
+    s_x11->requestClose(*m_window);
+    EXPECT_TRUE(waitForRecord("offline", "offline")) << record().dump();
+    ASSERT_TRUE(waitForExit(m_scriva));
+    EXPECT_EQ(m_scriva.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_scriva.exitCode(), 0) << m_scriva.readAll().toStdString();
+}
+
+TEST_F(ScrivaE2eTest, ACloseRequestOnTheLoginScreenEndsWithZero) {
+    startScriva();
+    ASSERT_TRUE(waitForColour(kCorner, kLoginPage));
+    s_x11->requestClose(*m_window);
+    ASSERT_TRUE(waitForExit(m_scriva));
+    EXPECT_EQ(m_scriva.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_scriva.exitCode(), 0) << m_scriva.readAll().toStdString();
+}
+
+TEST_F(ScrivaE2eTest, WithoutANetworkTheSplashScreenOffersOnlyClose) {
+    if (!canUnshareNetwork()) GTEST_SKIP() << "unshare -n is not permitted here: no network-free start to test";
+    saveNumber();
+    startScriva({QStringLiteral("unshare"), QStringLiteral("-n")});
+    ASSERT_TRUE(waitForColour(kCorner, kSplashUnderDialog)) << "the no-connection dialog opens over the splash";
+    EXPECT_EQ(m_scriva.state(), QProcess::Running);
+
+    click(kInternetClose);
+    ASSERT_TRUE(waitForExit(m_scriva));
+    EXPECT_EQ(m_scriva.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_scriva.exitCode(), 0) << m_scriva.readAll().toStdString();
+}
+
+}  // namespace
+}  // namespace scriva::test

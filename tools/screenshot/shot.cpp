@@ -4,8 +4,9 @@
 //
 //   scriva-shot save WINDOW FILE.png               the window's content as PNG
 //   scriva-shot pixel WINDOW X Y                   the colour at X,Y of the window (#rrggbb)
-//   scriva-shot wait WINDOW X Y COLOUR [MS]        until X,Y shows COLOUR (each channel within 2);
-//                                                  exit code 1 and the last colour after MS (10000)
+//   scriva-shot wait WINDOW X Y COLOUR [MS]        until X,Y shows COLOUR (each channel within 2),
+//                                                  or, for !COLOUR, anything else; exit code 1 and
+//                                                  the last colour after MS (10000)
 //
 // WINDOW is an X window id, decimal or 0x hexadecimal (as xdotool prints it).
 #include <QColor>
@@ -68,7 +69,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command == QLatin1String("wait") && (args.size() == 5 || args.size() == 6)) {
-        const QColor wanted(args[4]);
+        const bool other = args[4].startsWith(QLatin1Char('!'));
+        const QColor wanted(other ? args[4].mid(1) : args[4]);
         const int limit = args.size() == 6 ? args[5].toInt() : 10000;
         if (!wanted.isValid()) return usage();
         QElapsedTimer clock;
@@ -76,7 +78,7 @@ int main(int argc, char** argv) {
         QColor seen;
         do {
             seen = pixel(window, args[2].toInt(), args[3].toInt());
-            if (near(seen, wanted)) return 0;
+            if (seen.isValid() && near(seen, wanted) != other) return 0;
             QThread::msleep(50);
         } while (clock.elapsed() < limit);
         std::printf("%s\n", seen.isValid() ? qPrintable(seen.name()) : "none");

@@ -121,16 +121,17 @@ TEST_F(ScrivaWindowTest, OpensCentredOnThePointersDisplayWithAFixedSizeAndItsTit
     }
 }
 
-TEST_F(ScrivaWindowTest, ACloseRequestOnTheSplashScreenDoesNothing) {
+TEST_F(ScrivaWindowTest, ACloseRequestOnTheSplashScreenEndsWithExitCodeZero) {
     start(QStringLiteral(SCRIVA_PROGRAM), writeConfiguration(configuration(QStringLiteral("1:2:web:3"))));
     const std::optional<Window> window = waitForWindow();
     ASSERT_TRUE(window) << m_scriva.readAll().toStdString();
     ASSERT_TRUE(waitUntilSizeIsFixed(*window));
 
     s_x11->requestClose(*window);
-    spin(std::chrono::milliseconds(1500));
-    EXPECT_EQ(m_scriva.state(), QProcess::Running) << m_scriva.readAll().toStdString();
-    EXPECT_TRUE(s_x11->viewable(*window));
+    // Sent well within the splash screen's 3 seconds.
+    ASSERT_TRUE(m_scriva.waitForFinished(10000));
+    EXPECT_EQ(m_scriva.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_scriva.exitCode(), 0) << m_scriva.readAll().toStdString();
 }
 
 TEST_F(ScrivaWindowTest, AFailedStartShowsWhyAndClosingEndsWithExitCodeOne) {

@@ -63,15 +63,13 @@ measure() {
 record_has() { "$bin/scriva-phone" --db "$url" --mobile "$1" show | grep -q "\"$2\": \"$3\""; }
 window_state_is() { xprop -id "$1" WM_STATE | grep -q "window state: $2"; }
 
-# twm with the fonts every X server has; windows go where they ask to go.
-printf '%s\n' 'RandomPlacement' 'UsePPosition "on"' 'NoGrabServer' 'TitleFont "fixed"' 'ResizeFont "fixed"' \
-  'MenuFont "fixed"' 'IconFont "fixed"' 'IconManagerFont "fixed"' >"$work/twmrc"
-twm -f "$work/twmrc" >"$work/twm.log" 2>&1 &
+twm -f "$root/tests/fixtures/x11/twmrc" >"$work/twm.log" 2>&1 &
 pids+=($!)
 
 bash "$root/tests/fixtures/rtdb/start.sh" "$work/db" >/dev/null
 url=$(cat "$work/db/url")
-printf '{"databaseURL": "%s"}\n' "$url" >"$work/scriva.json"
+printf '{"apiKey": "bench-key", "appId": "1:2:web:3", "messagingSenderId": "12", "projectId": "scriva-bench",
+  "databaseURL": "%s"}\n' "$url" >"$work/scriva.json"
 
 # One run: prints three lines "CPU% RSS-MB".
 run() {
@@ -104,7 +102,7 @@ run() {
 
 kept_note=""
 grep -aq SCRIVA_KEEP_ANIMATIONS "$bin/data/app.so" ||
-  kept_note=" (this build does not read SCRIVA_KEEP_ANIMATIONS: both columns ran the same program)"
+  kept_note="note: this build does not read SCRIVA_KEEP_ANIMATIONS, so both columns ran the same program"
 
 run 0 9123400071 >"$work/stopped"
 run 1 9123400072 >"$work/kept"
@@ -114,10 +112,11 @@ mapfile -t kept <"$work/kept"
 states=("home screen, disconnected" "connected, minimised, polling" "connected, visible, pulse running")
 echo "scriva footprint: ${span} s per state on Xvfb + twm, local session database, phone simulator"
 echo "CPU: % of one core from utime+stime; RSS: largest VmRSS during the span"
-printf '%-36s %-26s %s\n' "state" "animations stop (shipped)" "animations kept running${kept_note}"
+printf '%-36s %-26s %s\n' "state" "animations stop (shipped)" "animations kept running"
 for i in 0 1 2; do
   read -r c1 r1 <<<"${stopped[$i]}"
   read -r c2 r2 <<<"${kept[$i]}"
   printf '%-36s %6s %% %7s MB        %6s %% %7s MB\n' "${states[$i]}" "$c1" "$r1" "$c2" "$r2"
 done
 echo "targets: < 1 % of a core minimised and polling; RSS <= 60 MB in every state"
+[ -z "$kept_note" ] || echo "$kept_note"

@@ -1,7 +1,8 @@
 # The windowed program end to end: build/bin/scriva on a private Xvfb with the
 # session database, the phone simulator and an xterm that receives the text,
 # driven by real X input. Sign-in, typing, the phone's state, logout, close
-# requests, a second start, and a start without network (in an empty network
+# requests, a second start (restoring a window that twm minimised), and a
+# start without network (in an empty network
 # namespace, where the machine allows one).
 if(TARGET scriva AND TARGET scriva-phone)
   find_package(X11 REQUIRED)
@@ -10,7 +11,7 @@ if(TARGET scriva AND TARGET scriva-phone)
   target_include_directories(scriva_e2e PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/x11/host)
   target_link_libraries(scriva_e2e PRIVATE scriva_test_support GTest::gtest X11::X11 Qt6::Gui)
   target_compile_definitions(scriva_e2e PRIVATE SCRIVA_PROGRAM="$<TARGET_FILE:scriva>"
-    SCRIVA_PHONE="$<TARGET_FILE:scriva-phone>")
+    SCRIVA_PHONE="$<TARGET_FILE:scriva-phone>" SCRIVA_TWMRC="${CMAKE_SOURCE_DIR}/tests/fixtures/x11/twmrc")
   add_dependencies(scriva_e2e scriva app scriva-phone)
   scriva_set_warnings(scriva_e2e)
   add_test(NAME e2e_scriva

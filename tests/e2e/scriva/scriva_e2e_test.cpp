@@ -17,8 +17,10 @@
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -273,6 +275,52 @@ TEST_F(ScrivaE2eTest, OnTheHomeScreenASecondStartLeavesOneWindowAndACloseRequest
     ASSERT_TRUE(waitForExit(m_scriva));
     EXPECT_EQ(m_scriva.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_scriva.exitCode(), 0) << m_scriva.readAll().toStdString();
+}
+
+// Under a window manager that really minimises (twm unmaps the window and
+// marks it iconic), a second start brings the window back.
+TEST_F(ScrivaE2eTest, ASecondStartRestoresTheMinimisedWindow) {
+    if (QStandardPaths::findExecutable(QStringLiteral("twm")).isEmpty()) {
+        GTEST_SKIP() << "twm is not installed (scripts/setup.sh installs it)";
+    }
+    QProcess windowManager;
+    windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    windowManager.setStandardErrorFile(QProcess::nullDevice());
+    windowManager.start(QStringLiteral("twm"), {QStringLiteral("-f"), QStringLiteral(SCRIVA_TWMRC)});
+    ASSERT_TRUE(windowManager.waitForStarted(5000));
+    const auto stopWindowManager = qScopeGuard([&] {
+        windowManager.kill();
+        windowManager.waitForFinished(5000);
+    });
+
+    start(m_scriva);
+    const auto output = [](const QString& program, const QStringList& arguments) {
+        QProcess process;
+        process.start(program, arguments);
+        process.waitForFinished(10000);
+        return QString::fromUtf8(process.readAllStandardOutput());
+    };
+    QString window;
+    ASSERT_TRUE(spinUntil([&] {
+        window = output(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                    QStringLiteral("--pid"), QString::number(m_scriva.processId()),
+                                                    QStringLiteral("--name"), QStringLiteral("^Scriva$")})
+                     .section(QLatin1Char('\n'), 0, 0);
+        return !window.isEmpty();
+    }, 20s));
+    const auto state = [&] { return output(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("WM_STATE")}); };
+    ASSERT_TRUE(spinUntil([&] { return state().contains(QLatin1String("window state: Normal")); }, 20s));
+
+    xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), window});
+    ASSERT_TRUE(spinUntil([&] { return state().contains(QLatin1String("window state: Iconic")); }));
+
+    QProcess second;
+    start(second);
+    ASSERT_TRUE(waitForExit(second));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
+    EXPECT_TRUE(spinUntil([&] { return state().contains(QLatin1String("window state: Normal")); }))
+        << state().toStdString();
+    EXPECT_TRUE(s_x11->viewable(window.toULong(nullptr, 0)));
 }
 
 TEST_F(ScrivaE2eTest, ACloseRequestOnTheLoginScreenEndsWithZero) {

@@ -2,6 +2,12 @@
 
 namespace scriva {
 
+namespace {
+// SCRIVA_KEEP_ANIMATIONS=1 leaves the pulse running while the window is not
+// seen: only for measuring what stopping it saves (bench/footprint).
+bool pulseWhileUnseen() { return qEnvironmentVariableIntValue("SCRIVA_KEEP_ANIMATIONS") == 1; }
+}  // namespace
+
 HomeScreen::HomeScreen(QString mobileNumber, HomeServices services, HomeTimings timings, QObject* parent)
     : QObject(parent), m_page(std::make_unique<HomePage>(std::move(mobileNumber), std::move(services), timings)) {
     // Looked up once: a key the catalogue lacks fails here, not in the middle of a redraw.
@@ -18,7 +24,7 @@ HomeScreen::~HomeScreen() = default;
 void HomeScreen::setWindowShown(bool shown) {
     if (m_windowShown == shown) return;
     m_windowShown = shown;
-    homeState()->setBlinkPaused(!shown);
+    homeState()->setBlinkPaused(!shown && !pulseWhileUnseen());
     emit windowShownChanged();
 }
 
@@ -26,7 +32,7 @@ void HomeScreen::show() {
     if (m_started) return;
     m_started = true;
     m_page->show();
-    homeState()->setBlinkPaused(!m_windowShown);
+    homeState()->setBlinkPaused(!m_windowShown && !pulseWhileUnseen());
 }
 
 void HomeScreen::dispose() {

@@ -10,6 +10,7 @@
 #include "log_capture.h"
 #include "platform_fakes.h"
 #include "preferences.h"
+#include "process_network.h"
 #include "recording_keyboard.h"
 #include "run_task.h"
 
@@ -35,7 +36,7 @@ class HomeFixture {
 public:
     explicit HomeFixture(const QString& baseUrl, const QString& mobile,
                          HomeTimings timings = fastTimings(), double savedSpeed = 2)
-        : link(&network(), baseUrl, 2s) {
+        : link(&processNetwork(), baseUrl, 2s) {
         const QString prefs = prefsDir.filePath("prefs.ini");
         {
             QSettings raw(prefs, QSettings::IniFormat);
@@ -68,13 +69,6 @@ public:
     }
     bool waitConnected(bool connected, std::chrono::milliseconds limit = 3s) {
         return spinUntil([&] { return state().isConnected() == connected; }, limit);
-    }
-
-    // One for the process, as in the program: requests still under way when
-    // a fixture goes (teardown's write) finish against it later.
-    static QNetworkAccessManager& network() {
-        static auto* manager = new QNetworkAccessManager;
-        return *manager;
     }
 
     QTemporaryDir prefsDir;

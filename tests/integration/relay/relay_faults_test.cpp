@@ -8,6 +8,7 @@
 #include "fault_proxy.h"
 #include "qt_printers.h"
 #include "recording_keyboard.h"
+#include "process_network.h"
 #include "run_task.h"
 #include "session_database.h"
 #include "text_relay.h"
@@ -18,11 +19,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QNetworkAccessManager& network() {
-    static auto* manager = new QNetworkAccessManager;
-    return *manager;
-}
-
 // A relay whose requests go through the proxy; the phone (the test) talks to
 // the database directly, as the phone app does.
 class FaultyLine {
@@ -30,7 +26,7 @@ public:
     explicit FaultyLine(const QString& number, quint32 seed = 20261216)
         : mobile(number),
           proxy(QUrl(SessionDatabase::url()), seed),
-          link(&network(), proxy.baseUrl(), 1s) {
+          link(&processNetwork(), proxy.baseUrl(), 1s) {
         db.put(mobile, {{"dicto_status", "connectCom"}});
         auto made = std::make_shared<RecordingKeyboard>();
         keyboard = made;

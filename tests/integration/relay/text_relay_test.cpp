@@ -11,6 +11,7 @@
 #include "log_capture.h"
 #include "qt_printers.h"
 #include "recording_keyboard.h"
+#include "process_network.h"
 #include "run_task.h"
 #include "scripted_http_server.h"
 #include "session_database.h"
@@ -23,11 +24,6 @@ namespace {
 
 constexpr char kMobile[] = "9000000200";
 const QByteArray kTextPath = "/sessions/9000000200/text.json";
-
-QNetworkAccessManager& network() {
-    static auto* manager = new QNetworkAccessManager;
-    return *manager;
-}
 
 // The record's text as the database keeps it: GET answers it with its ETag
 // when asked; PUT with if-match removes it only when the ETag still matches.
@@ -85,7 +81,7 @@ public:
 
 struct RelayFixture {
     explicit RelayFixture(const QString& baseUrl, std::chrono::milliseconds poll = 40ms)
-        : link(&network(), baseUrl, 2s) {
+        : link(&processNetwork(), baseUrl, 2s) {
         auto made = std::make_shared<RecordingKeyboard>();
         keyboard = made.get();
         relay = TextRelay::create(
@@ -203,7 +199,7 @@ TEST(TextRelay, APollUnderWayWhenTheOwnerLetsGoStillTypesAndClears) {
     TextServer ts;
     ts.getDelayMs = 200;
     ts.write("late");
-    SessionLink link(&network(), ts.server.baseUrl(), 2s);  // outlives the relay, as in the program
+    SessionLink link(&processNetwork(), ts.server.baseUrl(), 2s);  // outlives the relay, as in the program
     auto keyboard = std::make_shared<RecordingKeyboard>();
     auto relay = TextRelay::create(link, kMobile, keyboard, [] { return 1.0; });
     std::weak_ptr<TextRelay> watch = relay;

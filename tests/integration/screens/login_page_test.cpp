@@ -5,6 +5,7 @@
 #include "log_capture.h"
 #include "platform_fakes.h"
 #include "preferences.h"
+#include "process_network.h"
 #include "scripted_http_server.h"
 #include "screen_window.h"
 #include "session_database.h"
@@ -26,11 +27,6 @@ using namespace scriva::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-QNetworkAccessManager& network() {
-    static auto* manager = new QNetworkAccessManager;
-    return *manager;
-}
 
 // Preferences in a file of the test's own; optionally a store that cannot load.
 class TestPreferences {
@@ -100,7 +96,7 @@ const QString kNetwork = QString::fromUtf8(LoginPage::kNetworkError);
 TEST(LoginAttempt, AgainstTheSessionDatabase) {
     SessionDatabase db;
     ASSERT_FALSE(db.baseUrl().isEmpty()) << "no session database";
-    SessionLink link(&network(), db.baseUrl(), 5s);
+    SessionLink link(&processNetwork(), db.baseUrl(), 5s);
 
     struct Row {
         const char* name;
@@ -166,7 +162,7 @@ TEST(LoginAttempt, StatusesAndFailures) {
         SCOPED_TRACE(row.name);
         TestPreferences prefs(row.failingStore);
         ScriptedHttpServer server(row.script);
-        SessionLink link(&network(), row.script ? server.baseUrl() : refusingUrl(), 5s);
+        SessionLink link(&processNetwork(), row.script ? server.baseUrl() : refusingUrl(), 5s);
         LogCapture log;
         const Attempt attempt = attemptLogin(link, mobile);
         EXPECT_EQ(attempt.errorShown, row.message);
@@ -188,7 +184,7 @@ TEST(LoginAttempt, StatusesAndFailures) {
 TEST(LoginScreen, FieldKeepsTenDigits) {
     TestPreferences prefs;
     ScriptedHttpServer server([](const RecordedRequest&) { return ScriptedReply::json("null"); });
-    SessionLink link(&network(), server.baseUrl(), 5s);
+    SessionLink link(&processNetwork(), server.baseUrl(), 5s);
     LoginPage page(LoginServices{&link, nullptr, {}}, {});
     ScreenWindow screen("LoginPage", &page);
     auto* input = screen.find("mobileInput");
@@ -217,7 +213,7 @@ TEST(LoginScreen, FieldKeepsTenDigits) {
 
 // After a logout the field shows the number; a saved number, once loaded, takes its place.
 TEST(LoginScreen, PrefilledNumber) {
-    SessionLink link(&network(), refusingUrl(), 5s);
+    SessionLink link(&processNetwork(), refusingUrl(), 5s);
     {
         TestPreferences prefs;
         LoginPage page(LoginServices{&link, nullptr, {}}, QStringLiteral("9876543210"));
@@ -246,7 +242,7 @@ TEST(LoginScreen, SpinnerAndInformationDialog) {
         reply.delayMs = 400;
         return reply;
     });
-    SessionLink link(&network(), server.baseUrl(), 5s);
+    SessionLink link(&processNetwork(), server.baseUrl(), 5s);
     LoginPage page(LoginServices{&link, nullptr, {}}, QStringLiteral("9123400004"));
     ScreenWindow screen("LoginPage", &page);
     auto* button = screen.find("loginButton");
@@ -282,7 +278,7 @@ TEST(LoginScreen, SpinnerAndInformationDialog) {
 // The window's close button ends the program (exit code 0) while the login
 // screen is shown, and no longer once it has been replaced.
 TEST(LoginScreen, CloseRequestEndsTheProgram) {
-    SessionLink link(&network(), refusingUrl(), 5s);
+    SessionLink link(&processNetwork(), refusingUrl(), 5s);
     FakeHomeWindow window;
     std::optional<int> exitCode;
     LoginPage page(LoginServices{&link, &window, [&](int code) { exitCode = code; }}, {});

@@ -314,10 +314,12 @@ module_qtbase() {
     -DFEATURE_schannel=ON -DFEATURE_openssl=OFF \
     -DFEATURE_sql=OFF -DFEATURE_widgets=OFF -DFEATURE_printsupport=OFF -DFEATURE_dbus=OFF \
     -DFEATURE_testlib=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF \
-    -DFEATURE_direct2d=OFF \
-    -DFEATURE_tabletevent=OFF
+    -DFEATURE_tabletevent=OFF -DFEATURE_direct2d=ON -DFEATURE_direct2d1_1=OFF
   # Debian's repack drops src/3rdparty/wintab, hence no tablet events. OpenGL
   # stays on: the Windows platform plug-in of 6.4 does not compile without it.
+  # Direct2D too: without it QtGui leaves out the DirectWrite font database that
+  # the plug-in still calls, and qwindows.dll does not link. Direct2D 1.1 would
+  # only add the qdirect2d platform plug-in, which Scriva does not use.
   build qtbase
   install_dirs qtbase
   [ -f "$cache/plugins/platforms/qwindows.dll" ] || die "qtbase: no qwindows.dll installed"

@@ -40,10 +40,11 @@ struct HomeTimings {
 };
 
 // The home screen's state: the status monitor, the typing speed, the
-// screen's lifecycle and the fields the screen shows; it starts and stops the
-// text relay (TextRelay) as the phone app connects and leaves. Shared (std::shared_ptr) by the
-// screen, its timers, the requests under way and the delayed actions, so it lives until the last of
-// them has finished; once the screen is gone, a routine that resumes changes nothing (a text poll
+// screen's lifecycle and the fields the screen shows; it starts and stops
+// the text relay (TextRelay) as the phone app connects and leaves. Shared
+// (std::shared_ptr) by the screen, its timers, the requests under way and
+// the delayed actions, so it lives until the last of them has finished; once
+// the screen is gone, a routine that resumes changes nothing (a text poll
 // under way belongs to the relay, which still types and clears a new text).
 //
 // The fields the screen shows are properties; every screen update emits

@@ -26,7 +26,7 @@ QTDECLARATIVE_SHA256=971dbde1a3c5abc9b0fb36c7e3255d8f952220204810673304f4fbd7140
 MINGW=x86_64-w64-mingw32
 # Bump when a module's settings change, so the stamps of an older cache no
 # longer count as complete.
-SETTINGS_REV=1
+SETTINGS_REV=2
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -374,7 +374,9 @@ module_qtdeclarative() {
     [ "$d" = src/quickcontrols2 ] || targets+=("$d/all")
   done
   build qtdeclarative "${targets[@]}"
-  install_dirs qtdeclarative "${declarative_dirs[@]}"
+  # The top folder holds each module's Dependencies.cmake, without which its
+  # package does not load.
+  install_dirs qtdeclarative . "${declarative_dirs[@]}"
   check_dll_imports
   finish qtdeclarative
 }

@@ -391,16 +391,48 @@ check_dll_imports() {
   [ -z "$missing" ] || die "Qt DLLs imported but not built: $missing"
 }
 
+# Debian 12's QCoro source package (0.8.0) is listed, but its tarballs answer
+# 404 here. The next Debian release's upstream tarball, 0.12.0 (it needs Qt 6.2
+# or later), is served from the same archive: fetched by apt's own downloader,
+# checked against the checksum Debian's source index gives for it, unless the
+# vendor folder holds a copy.
+QCORO_NEXT=qcoro_0.12.0.orig.tar.gz
+QCORO_NEXT_SHA256=809afafab61593f994c005ca6e242300e1e3e7f4db8b5d41f8c642aab9450fbc
+qcoro_next_release() {
+  local dir=$work/src/qcoro-0.12.0 file=$work/src/$QCORO_NEXT
+  if [ -f "$dir/.scriva-unpacked" ]; then echo "$dir"; return; fi
+  if [ -f "$vendor/$QCORO_NEXT" ]; then
+    cp "$vendor/$QCORO_NEXT" "$file"
+  else
+    local pool
+    pool=$(apt-get source --print-uris -qq qcoro | awk -F"'" '$2 ~ /\.orig\.tar\./ { print $2; exit }')
+    [ -n "$pool" ] || die "qcoro: apt lists no QCoro source package to find the archive's pool from"
+    log "qcoro: fetching $QCORO_NEXT from the archive (Debian 12's 0.8.0 is not served)" >&2
+    /usr/lib/apt/apt-helper -qq download-file "${pool%/*}/$QCORO_NEXT" "$file" "SHA256:$QCORO_NEXT_SHA256" >&2 ||
+      die "qcoro: $QCORO_NEXT could not be fetched; put it (sha256 $QCORO_NEXT_SHA256) into $vendor"
+  fi
+  echo "$QCORO_NEXT_SHA256  $file" | sha256sum -c --quiet - ||
+    die "qcoro: $file is not Debian's $QCORO_NEXT (sha256 differs, want $QCORO_NEXT_SHA256)"
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  tar -xzf "$file" -C "$dir" --strip-components=1
+  touch "$dir/.scriva-unpacked"
+  echo "$dir"
+}
+
 module_qcoro() {
   local src
-  src=$(debian_source qcoro 0.)
+  if ! src=$(debian_source qcoro 0.); then
+    log "qcoro: using QCoro 0.12.0 instead"
+    src=$(qcoro_next_release)
+  fi
   configure qcoro "$src" \
     -DCMAKE_TOOLCHAIN_FILE="$(qt_toolchain)" \
     -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$cache" \
     -DUSE_QT_VERSION=6 -DBUILD_SHARED_LIBS=ON -DBUILD_TESTING=OFF -DQCORO_BUILD_EXAMPLES=OFF \
     -DQCORO_WITH_QTNETWORK=ON -DQCORO_WITH_QTDBUS=OFF -DQCORO_WITH_QTWEBSOCKETS=OFF \
-    -DQCORO_WITH_QML=OFF -DQCORO_WITH_QTQUICK=OFF
+    -DQCORO_WITH_QML=OFF -DQCORO_WITH_QTQUICK=OFF -DQCORO_WITH_QTTEST=OFF -DQCORO_BUILD_TESTING=OFF
   build qcoro
   install_dirs qcoro
   finish qcoro

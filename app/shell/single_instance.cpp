@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroLocalSocket>
 #include <QCoro/QCoroTimer>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -59,7 +60,17 @@ QCoro::Task<SingleInstance::Role> SingleInstance::claim(std::chrono::millisecond
     auto lock = std::make_unique<QLockFile>(QDir(m_folder).filePath(m_name + QStringLiteral(".lock")));
     // Only a dead holder makes the lock stale, never its age.
     lock->setStaleLockTime(0);
-    if (lock->tryLock(0)) {
+    bool locked = lock->tryLock(0);
+    qint64 holder = 0;
+    QString holderHost, holderName;
+    if (!locked && lock->getLockInfo(&holder, &holderHost, &holderName) &&
+        holder == QCoreApplication::applicationPid()) {
+        // A lock naming this very process was left by a copy that died and
+        // whose process number was given to us (Windows reuses them, Wine
+        // from a fresh start on). Removal fails while someone really holds it.
+        locked = lock->removeStaleLockFile() && lock->tryLock(0);
+    }
+    if (locked) {
         m_lock = std::move(lock);
         listen();
         co_return Role::First;
@@ -70,9 +81,6 @@ QCoro::Task<SingleInstance::Role> SingleInstance::claim(std::chrono::millisecond
         co_return Role::First;
     }
 
-    qint64 holder = 0;
-    QString holderHost, holderName;
-    lock->getLockInfo(&holder, &holderHost, &holderName);
     qCDebug(lcShell) << "Another copy runs, process" << holder;
 
     // The holder listens right after taking the lock; a start in between finds

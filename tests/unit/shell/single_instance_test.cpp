@@ -113,6 +113,20 @@ TEST_F(SingleInstanceTest, AKilledCopyLeavesNothingThatBlocksTheNextStart) {
     EXPECT_EQ(activations, 1);
 }
 
+TEST_F(SingleInstanceTest, ALockLeftByADeadCopyWithThisProcessNumberDoesNotBlock) {
+    // What a copy that died leaves when its process number comes back to us.
+    const QString other = m_folder.filePath(QStringLiteral("other.lock"));
+    {
+        QLockFile left(other);
+        ASSERT_TRUE(left.tryLock(0));
+        ASSERT_TRUE(QFile::copy(other, m_folder.filePath(QStringLiteral("scriva.lock"))));
+    }
+    SingleInstance next(m_folder.path(), kName);
+    EXPECT_EQ(claim(next, std::chrono::milliseconds(300)), Role::First);
+    SingleInstance later(m_folder.path(), kName);
+    EXPECT_EQ(claim(later, std::chrono::milliseconds(300)), Role::Second);
+}
+
 TEST_F(SingleInstanceTest, ACopyThatHoldsTheLockButNeverAnswersStillStopsTheSecond) {
     QLockFile hung(m_folder.filePath(QStringLiteral("scriva.lock")));
     ASSERT_TRUE(hung.tryLock(0));

@@ -11,6 +11,15 @@
 #include <string>
 #include <vector>
 
+// The Qt runtime is a DLL on Windows and exports its entry point; a function
+// needs no import attribute on the calling side, so the same declaration also
+// serves the Wine tests' static test runtime.
+#if defined(_WIN32) && defined(SCRIVA_RUNTIME_BUILD)
+#  define SCRIVA_UI_RUNTIME_ENTRY __declspec(dllexport)
+#else
+#  define SCRIVA_UI_RUNTIME_ENTRY
+#endif
+
 namespace scriva::runtime {
 
 // HWND on Windows, the X11 window id on Linux.
@@ -84,6 +93,6 @@ public:
 };
 
 // The runtime linked into this program.
-UiRuntime& uiRuntime();
+SCRIVA_UI_RUNTIME_ENTRY UiRuntime& uiRuntime();
 
 }  // namespace scriva::runtime

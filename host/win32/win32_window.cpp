@@ -155,6 +155,11 @@ void Win32Window::UnregisterClassIfUnused() {
 
 void Win32Window::SetContentChild(HWND content) {
     m_childContent = content;
+    // SetParent's contract: a window leaving the desktop becomes a child first,
+    // or it keeps its own frame and screen coordinates.
+    const LONG_PTR style = ::GetWindowLongPtrW(content, GWL_STYLE);
+    ::SetWindowLongPtrW(content, GWL_STYLE,
+                        (style & ~(WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU)) | WS_CHILD);
     ::SetParent(content, m_windowHandle);
     const RECT frame = ClientArea();
     ::MoveWindow(content, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top, TRUE);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "interfaces_export.h"
+
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
@@ -10,7 +12,7 @@ enum class ConnectivityKind { None, Wifi, Ethernet, Mobile, Vpn, Bluetooth, Othe
 
 // The computer's network connections. A list holding ConnectivityKind::None
 // means there is no network.
-class Connectivity : public QObject {
+class SCRIVA_PLUGIN_INTERFACES_EXPORT Connectivity : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;

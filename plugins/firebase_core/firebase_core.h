@@ -2,6 +2,8 @@
 
 #include "firebase_options.h"
 
+#include "interfaces_export.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
@@ -19,7 +21,7 @@ public:
 };
 
 // The Firebase platform client.
-class FirebaseCore : public QObject {
+class SCRIVA_PLUGIN_INTERFACES_EXPORT FirebaseCore : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "interfaces_export.h"
+
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
@@ -21,7 +23,7 @@ struct Display {
 };
 
 // The displays and the mouse pointer, for placing the main window.
-class ScreenInfo : public QObject {
+class SCRIVA_PLUGIN_INTERFACES_EXPORT ScreenInfo : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "interfaces_export.h"
+
 #include <QColor>
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -14,7 +16,7 @@ enum class TitleBarStyle { Normal, Hidden };
 
 // Control of the main window, in logical pixels. Every operation completes
 // when the window system has carried it out.
-class WindowManager : public QObject {
+class SCRIVA_PLUGIN_INTERFACES_EXPORT WindowManager : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds, for x86_64 Windows with MinGW-w64, the Qt 6.4.2 modules Scriva
 # uses (Core, Gui, Network, Qml, Quick, Quick Controls with its Basic style, the
-# qwindows platform plug-in, Schannel TLS) plus QCoro and qrcodegen, into a cache
-# folder outside the tree. Debian's own Qt 6.4.2 serves as the host tools.
+# qwindows platform plug-in, Schannel TLS) plus QCoro, qrcodegen and
+# nlohmann/json, into a cache folder outside the tree. Debian's own Qt 6.4.2
+# serves as the host tools.
 #
 # The build folders live in the cache too: an interrupted run resumes where it
 # stopped, and a module whose stamp exists is never built again, so a complete
@@ -58,7 +59,7 @@ work=$cache/.work
 stamps=$cache/.stamps
 mkdir -p "$work/src" "$work/build" "$stamps"
 
-modules=(qtbase qrcodegen qtshadertools qtdeclarative qcoro)
+modules=(qtbase qrcodegen nlohmann_json qtshadertools qtdeclarative qcoro)
 
 log() { printf '[build-qt %s] %s\n' "$(date -u +%H:%M:%S)" "$*"; }
 die() { log "ERROR: $*" >&2; exit 1; }
@@ -116,6 +117,7 @@ host_packages=(
   # Debian's Qt 6.4.2 runs the code generators (moc, rcc, qmlcachegen, qsb, ...)
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
   qt6-shadertools-dev qt6-shader-baker
+  nlohmann-json3-dev
 )
 
 install_host_packages() {
@@ -430,9 +432,11 @@ module_qcoro() {
     -DCMAKE_TOOLCHAIN_FILE="$(qt_toolchain)" \
     -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$cache" \
-    -DUSE_QT_VERSION=6 -DBUILD_SHARED_LIBS=ON -DBUILD_TESTING=OFF -DQCORO_BUILD_EXAMPLES=OFF \
+    -DUSE_QT_VERSION=6 -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF -DQCORO_BUILD_EXAMPLES=OFF \
     -DQCORO_WITH_QTNETWORK=ON -DQCORO_WITH_QTDBUS=OFF -DQCORO_WITH_QTWEBSOCKETS=OFF \
     -DQCORO_WITH_QML=OFF -DQCORO_WITH_QTQUICK=OFF -DQCORO_WITH_QTTEST=OFF -DQCORO_BUILD_TESTING=OFF
+  # Static: the awaiters are classes nested in exported ones, which a Windows
+  # DLL does not export, so a shared QCoro leaves co_await on a QTimer unlinked.
   build qcoro
   install_dirs qcoro
   finish qcoro
@@ -467,6 +471,16 @@ EOF
   build qrcodegen
   install_dirs qrcodegen
   finish qrcodegen
+}
+
+# nlohmann/json is headers only and the same on every platform: Debian's copy
+# (headers and CMake package, whose paths are relative) goes into the cache.
+module_nlohmann_json() {
+  [ -f /usr/share/cmake/nlohmann_json/nlohmann_jsonConfig.cmake ] || die "nlohmann_json: nlohmann-json3-dev is not installed"
+  mkdir -p "$cache/include" "$cache/share/cmake"
+  cp -r /usr/include/nlohmann "$cache/include/"
+  cp -r /usr/share/cmake/nlohmann_json "$cache/share/cmake/"
+  finish nlohmann_json
 }
 
 # ------------------------------------------------------------------------ main

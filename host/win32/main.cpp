@@ -30,8 +30,10 @@ int APIENTRY wWinMain(_In_ HINSTANCE, _In_opt_ HINSTANCE, _In_ wchar_t*, _In_ in
     }
     window->SetQuitWhenClosed(true);
 
+    // The loop also ends once the window is gone: the UI toolkit's own event
+    // processing may take the WM_QUIT that closing the window posts.
     ::MSG msg;
-    while (::GetMessageW(&msg, nullptr, 0, 0)) {
+    while (window->GetHandle() && ::GetMessageW(&msg, nullptr, 0, 0)) {
         ::TranslateMessage(&msg);
         ::DispatchMessageW(&msg);
     }

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Checks the Windows program from Linux in one command: builds the Qt cache if
+# it is not complete (scripts/windows/build-qt.sh; hours the first time), the
+# Windows program (preset windows-mingw) and its deployed folder, the
+# installer, then runs the windows test label: the real Scriva.exe and the
+# installed one under Wine on a private Xvfb against the local session database.
+# Usage: check.sh [build-qt.sh options, e.g. --cache DIR]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$root"
+step() { printf '[check %s] %s\n' "$(date -u +%H:%M:%S)" "$*"; }
+timed() { local start=$SECONDS; "$@"; step "took $((SECONDS - start)) s"; }
+
+bash scripts/setup.sh
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+dpkg-query -W -f='${Status}' nsis 2>/dev/null | grep -q "install ok installed" ||
+  DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends nsis
+
+step "Qt for MinGW"
+timed bash scripts/windows/build-qt.sh "$@"
+cache_args=()
+for ((i = 1; i <= $#; i++)); do
+  [ "${!i}" = --cache ] && { j=$((i + 1)); cache_args=(-DSCRIVA_QT_MINGW_CACHE="$(cd "${!j}" && pwd)"); }
+done
+
+step "Scriva.exe (preset windows-mingw)"
+timed cmake --preset windows-mingw "${cache_args[@]}" >/dev/null
+timed cmake --build build-windows -j "$(nproc)"
+rm -rf build-windows/deploy
+step "deployed folder build-windows/deploy"
+timed cmake --install build-windows --prefix build-windows/deploy >/dev/null
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)
+step "installer"
+timed bash scripts/windows/installer.sh build-windows/deploy "$version" build-windows
+
+step "the windows label"
+cmake --preset ci -DSCRIVA_WINDOWS_TESTS=ON >/dev/null
+timed cmake --build build -j "$(nproc)" --target scriva_windows_test scriva-phone
+ctest --test-dir build -L windows --output-on-failure

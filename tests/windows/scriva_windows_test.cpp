@@ -1,0 +1,262 @@
+// The real Windows program under Wine on a private Xvfb: Scriva.exe from the
+// deployed folder (preset windows-mingw, then its install step) and from its
+// installer, against the local session database, with the phone simulator,
+// and a Win32 edit control (scriva_probe.exe) as the window that receives the
+// dictated text. Wine runs in a fresh prefix of the test's own.
+//
+// Under Wine without a window manager the program's X window is its client
+// area, so points of the view are points of that X window.
+#include "run_task.h"
+#include "session_database.h"
+#include "x11_window.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace scriva::test {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using namespace std::chrono_literals;
+
+constexpr QPoint kCorner{5, 5};  // page background
+const QColor kHomePage{0xfa, 0xfa, 0xfa};
+
+bool near(const QColor& a, const QColor& b, int tolerance = 2) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// A Linux path as Wine's Z: drive names it.
+QString windowsPath(const QString& path) {
+    return QStringLiteral("Z:") + QDir::toNativeSeparators(QDir::cleanPath(path)).replace('/', '\\');
+}
+
+QString readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Resident memory of the Wine process running the named program, in MB.
+double residentMegabytes(const QString& program) {
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (!commandLine.open(QIODevice::ReadOnly) || !commandLine.readAll().contains(program.toUtf8())) continue;
+        for (const QString& line : readFile(QStringLiteral("/proc/%1/status").arg(entry)).split('\n')) {
+            if (line.startsWith(QStringLiteral("VmRSS:"))) return line.split(' ', Qt::SkipEmptyParts).value(1).toDouble() / 1024;
+        }
+    }
+    return 0;
+}
+
+class ScrivaWindowsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_x11 = new X11Session();
+        s_prefix = new QTemporaryDir();
+        QProcess boot;
+        boot.setProcessEnvironment(wineEnvironment());
+        boot.start(QStringLiteral(SCRIVA_WINE), {QStringLiteral("wineboot"), QStringLiteral("-i")});
+        s_booted = boot.waitForFinished(180000) && boot.exitCode() == 0;
+    }
+    static void TearDownTestSuite() {
+        QProcess::execute(QStringLiteral(SCRIVA_WINESERVER), {QStringLiteral("-k")});
+        delete s_prefix;
+        delete s_x11;
+    }
+
+    static QProcessEnvironment wineEnvironment() {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("WINEPREFIX"), s_prefix->path());
+        environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
+        environment.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
+        return environment;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(s_booted) << "wineboot failed";
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_FALSE(m_database.baseUrl().isEmpty()) << "the session database fixture did not start";
+        static int counter = 0;
+        m_mobile = QStringLiteral("91234007%1").arg(++counter, 2, 10, QLatin1Char('0'));
+        m_database.put(m_mobile, nullptr);
+        QFile config(m_dir.filePath(QStringLiteral("scriva.json")));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(QStringLiteral(R"({"apiKey": "windows-key", "appId": "1:2:web:3", "messagingSenderId": "12",
+            "projectId": "scriva-windows", "databaseURL": "%1"})")
+                         .arg(m_database.baseUrl())
+                         .toUtf8());
+        phone({QStringLiteral("register")});
+        // The number a previous sign-in saved, where the program keeps it on Windows.
+        ASSERT_EQ(wine({QStringLiteral("reg"), QStringLiteral("add"), QStringLiteral("HKCU\\Software\\Tarvena\\Scriva"),
+                        QStringLiteral("/v"), QStringLiteral("user_mobile"), QStringLiteral("/t"),
+                        QStringLiteral("REG_SZ"), QStringLiteral("/d"), m_mobile, QStringLiteral("/f")}),
+                  0);
+    }
+
+    void TearDown() override {
+        if (HasFailure() && m_window) saveScreenshot(*m_window);
+        for (QProcess* process : {&m_scriva, &m_target}) {
+            if (process->state() == QProcess::NotRunning) continue;
+            process->kill();
+            process->waitForFinished(5000);
+        }
+        QProcess::execute(QStringLiteral(SCRIVA_WINESERVER), {QStringLiteral("-k")});
+    }
+
+    int wine(const QStringList& arguments, std::chrono::milliseconds limit = 120s) {
+        QProcess process;
+        process.setProcessEnvironment(wineEnvironment());
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral(SCRIVA_WINE), arguments);
+        if (!process.waitForFinished(static_cast<int>(limit.count()))) return -1;
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    void startWine(QProcess& process, const QStringList& arguments) {
+        process.setProcessEnvironment(wineEnvironment());
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral(SCRIVA_WINE), arguments);
+        ASSERT_TRUE(process.waitForStarted(5000));
+    }
+
+    // Starts Scriva.exe and waits for its home screen; returns the time that took.
+    qint64 startScriva(const QString& program) {
+        QElapsedTimer clock;
+        clock.start();
+        startWine(m_scriva, {windowsPath(program), QStringLiteral("--config"),
+                             windowsPath(m_dir.filePath(QStringLiteral("scriva.json")))});
+        spinUntil([&] {
+            const auto found = s_x11->windowsTitled(QStringLiteral("Scriva"));
+            if (!found.empty()) m_window = found.front();
+            return m_window.has_value() || m_scriva.state() == QProcess::NotRunning;
+        }, 60s);
+        if (!m_window) return -1;
+        const bool home = spinUntil([&] { return near(colourAt(kCorner), kHomePage); }, 60s);
+        return home ? clock.elapsed() : -1;
+    }
+
+    QColor colourAt(QPoint point) {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen || !m_window) return {};
+        return screen->grabWindow(*m_window, point.x(), point.y(), 1, 1).toImage().pixelColor(0, 0);
+    }
+
+    void saveScreenshot(unsigned long window) {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QString name = QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        const QString path = QDir::temp().filePath(QStringLiteral("scriva-windows-%1.png").arg(name));
+        if (screen && screen->grabWindow(window).save(path)) std::printf("screenshot at failure: %s\n", qPrintable(path));
+    }
+
+    void phone(const QStringList& command) {
+        QProcess simulator;
+        simulator.setProcessChannelMode(QProcess::MergedChannels);
+        simulator.start(QStringLiteral(SCRIVA_PHONE),
+                        QStringList{QStringLiteral("--db"), m_database.baseUrl(), QStringLiteral("--mobile"), m_mobile} +
+                            command);
+        ASSERT_TRUE(spinUntil([&] { return simulator.state() == QProcess::NotRunning; }, 30s));
+        ASSERT_EQ(simulator.exitCode(), 0) << simulator.readAll().toStdString();
+    }
+
+    std::string field(const char* key) {
+        const Json now = m_database.record(m_mobile);
+        return now.is_object() && now.contains(key) && now[key].is_string() ? now[key].get<std::string>() : "";
+    }
+    bool waitForRecord(const char* scrivaStatus, const char* connectionStatus) {
+        return spinUntil([&] { return field("scriva_status") == scrivaStatus &&
+                                      field("connectionStatus") == connectionStatus; }, 30s);
+    }
+
+    // A close request as the title bar's button gives it; the program writes
+    // "offline" and ends with 0.
+    void closeAndExpectOffline() {
+        s_x11->requestClose(*m_window);
+        EXPECT_TRUE(waitForRecord("offline", "offline")) << m_database.record(m_mobile).dump();
+        ASSERT_TRUE(spinUntil([&] { return m_scriva.state() == QProcess::NotRunning; }, 30s));
+        EXPECT_EQ(m_scriva.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(m_scriva.exitCode(), 0) << m_scriva.readAll().toStdString();
+    }
+
+    static inline X11Session* s_x11 = nullptr;
+    static inline QTemporaryDir* s_prefix = nullptr;
+    static inline bool s_booted = false;
+    QTemporaryDir m_dir;
+    SessionDatabase m_database;
+    QString m_mobile;
+    QProcess m_scriva;
+    QProcess m_target;
+    std::optional<unsigned long> m_window;
+};
+
+TEST_F(ScrivaWindowsTest, TheDeployedProgramOpensHomeTypesWhatThePhoneSaysAndEndsOnClose) {
+    const QString program = QStringLiteral(SCRIVA_WINDOWS_DEPLOYED) + QStringLiteral("/Scriva.exe");
+    const qint64 firstFrame = startScriva(program);
+    ASSERT_GT(firstFrame, 0) << "with a saved number the home screen opens: " << m_scriva.readAll().toStdString();
+    std::printf("Scriva.exe under Wine: start to home screen %lld ms, resident %.1f MB\n",
+                static_cast<long long>(firstFrame), residentMegabytes(QStringLiteral("Scriva.exe")));
+    ASSERT_TRUE(waitForRecord("Homepage", "Online")) << m_database.record(m_mobile).dump();
+
+    // The window: 550x450, titled Scriva, centred on its monitor's work area.
+    const QString report = m_dir.filePath(QStringLiteral("window"));
+    ASSERT_EQ(wine({windowsPath(QStringLiteral(SCRIVA_PROBE)), QStringLiteral("window"), QStringLiteral("Scriva"),
+                    windowsPath(report)}),
+              0);
+    const QStringList numbers = readFile(report).split(' ', Qt::SkipEmptyParts);
+    ASSERT_EQ(numbers.size(), 8) << readFile(report).toStdString();
+    const auto at = [&](int index) { return numbers[index].toInt(); };
+    EXPECT_EQ(at(2) - at(0), 550);
+    EXPECT_EQ(at(3) - at(1), 450);
+    EXPECT_LE(std::abs((at(0) + at(2)) - (at(4) + at(6))), 2) << "centred across";
+    EXPECT_LE(std::abs((at(1) + at(3)) - (at(5) + at(7))), 2) << "centred down";
+
+    phone({QStringLiteral("state"), QStringLiteral("connectCom")});
+    ASSERT_TRUE(waitForRecord("Typing Mood", "Online")) << m_database.record(m_mobile).dump();
+
+    // The window that receives the text comes to the front with the focus in its edit control.
+    const QString typed = m_dir.filePath(QStringLiteral("typed"));
+    startWine(m_target, {windowsPath(QStringLiteral(SCRIVA_PROBE)), QStringLiteral("target"), windowsPath(typed)});
+    ASSERT_TRUE(spinUntil([&] { return QFile::exists(typed); }, 60s));
+
+    const QString sentence = QStringLiteral("नमस्ते, आज मौसम अच्छा है 😀");
+    phone({QStringLiteral("say"), sentence});
+    const QString expected = sentence + QLatin1Char(' ');
+    EXPECT_TRUE(spinUntil([&] { return readFile(typed) == expected; }, 60s))
+        << "received [" << readFile(typed).toStdString() << "]";
+    EXPECT_FALSE(m_database.record(m_mobile).contains("text")) << m_database.record(m_mobile).dump();
+
+    closeAndExpectOffline();
+}
+
+TEST_F(ScrivaWindowsTest, TheInstallerInstallsForTheUserAndTheInstalledProgramStarts) {
+    const QString installer = QStringLiteral(SCRIVA_WINDOWS_INSTALLER);
+    ASSERT_TRUE(QFile::exists(installer)) << installer.toStdString();
+    ASSERT_EQ(wine({windowsPath(installer), QStringLiteral("/S")}, 300s), 0);
+
+    const QString user = QString::fromLocal8Bit(qgetenv("USER").isEmpty() ? "root" : qgetenv("USER"));
+    const QDir profile(s_prefix->filePath(QStringLiteral("drive_c/users/%1").arg(user)));
+    const QString installed = profile.filePath(QStringLiteral("AppData/Local/Programs/Scriva"));
+    EXPECT_TRUE(QFile::exists(installed + QStringLiteral("/Uninstall.exe")));
+    EXPECT_TRUE(QFile::exists(profile.filePath(QStringLiteral("AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Scriva.lnk"))))
+        << "Start-menu entry";
+
+    ASSERT_GT(startScriva(installed + QStringLiteral("/Scriva.exe")), 0) << m_scriva.readAll().toStdString();
+    ASSERT_TRUE(waitForRecord("Homepage", "Online")) << m_database.record(m_mobile).dump();
+    closeAndExpectOffline();
+
+    ASSERT_EQ(wine({windowsPath(installed + QStringLiteral("/Uninstall.exe")), QStringLiteral("/S")}), 0);
+    // The uninstaller copies itself away and removes the folder from there.
+    EXPECT_TRUE(spinUntil([&] { return !QFile::exists(installed + QStringLiteral("/Scriva.exe")); }, 30s));
+}
+
+}  // namespace
+}  // namespace scriva::test

@@ -6,7 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
-cmake --preset ci
+# The windows label needs the Qt cache: scripts/windows/check.sh runs it.
+cmake --preset ci -DSCRIVA_WINDOWS_TESTS=OFF
 cmake --build --preset ci
 ctest --preset ci --no-tests=error "$@"
 

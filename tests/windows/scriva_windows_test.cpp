@@ -46,16 +46,19 @@ QString readFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-// Resident memory of the Wine process running the named program, in MB.
+// Resident memory of the Wine process running the named program, in MB (the
+// largest of the processes naming it: the launcher names it too).
 double residentMegabytes(const QString& program) {
+    double largest = 0;
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(entry));
         if (!commandLine.open(QIODevice::ReadOnly) || !commandLine.readAll().contains(program.toUtf8())) continue;
         for (const QString& line : readFile(QStringLiteral("/proc/%1/status").arg(entry)).split('\n')) {
-            if (line.startsWith(QStringLiteral("VmRSS:"))) return line.split(' ', Qt::SkipEmptyParts).value(1).toDouble() / 1024;
+            if (!line.startsWith(QStringLiteral("VmRSS:"))) continue;
+            largest = std::max(largest, line.split(' ', Qt::SkipEmptyParts).value(1).toDouble() / 1024);
         }
     }
-    return 0;
+    return largest;
 }
 
 class ScrivaWindowsTest : public ::testing::Test {

@@ -14,20 +14,23 @@ install(TARGETS scriva_runtime scriva_plugin_interfaces scriva_connectivity_plug
 install(TARGETS app LIBRARY DESTINATION data)
 install(FILES ${_deploy}/qt.conf ${_deploy}/scriva.example.json DESTINATION .)
 
-# Qt's own files, from the prefix its CMake package was found in.
-get_filename_component(SCRIVA_QT_PREFIX "${Qt6_DIR}/../../.." ABSOLUTE)
-install(FILES
-  ${SCRIVA_QT_PREFIX}/plugins/platforms/qwindows.dll DESTINATION plugins/platforms)
-install(FILES
-  ${SCRIVA_QT_PREFIX}/plugins/tls/qschannelbackend.dll DESTINATION plugins/tls)
-foreach(_module QtQml QtQuick)
-  install(DIRECTORY ${SCRIVA_QT_PREFIX}/qml/${_module} DESTINATION qml
-    PATTERN "*.qmltypes" EXCLUDE PATTERN "*d.dll" EXCLUDE)
+# Qt's own files, wherever this Qt keeps them (the Qt cache, vcpkg).
+install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> DESTINATION plugins/platforms)
+# HTTPS to the database: Windows' own TLS, else whichever back end this Qt has.
+foreach(_tls Qt6::QSchannelBackendPlugin Qt6::QTlsBackendOpenSSLPlugin)
+  if(TARGET ${_tls})
+    install(FILES $<TARGET_FILE:${_tls}> DESTINATION plugins/tls)
+    break()
+  endif()
+endforeach()
+foreach(_module_plugin Qt6::qmlplugin Qt6::qtquick2plugin)  # qml/QtQml, qml/QtQuick
+  install(DIRECTORY $<TARGET_FILE_DIR:${_module_plugin}> DESTINATION qml
+    PATTERN "*.qmltypes" EXCLUDE)
 endforeach()
 
 # Every DLL the program loads, apart from Windows' own: found where the
 # compiler and Qt keep them.
-set(SCRIVA_DEPLOY_SEARCH_DIRS ${SCRIVA_QT_PREFIX}/bin)
+set(SCRIVA_DEPLOY_SEARCH_DIRS $<TARGET_FILE_DIR:Qt6::Core>)
 if(MINGW)
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++-6.dll
     OUTPUT_VARIABLE _libstdcxx OUTPUT_STRIP_TRAILING_WHITESPACE)

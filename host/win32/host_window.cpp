@@ -2,6 +2,8 @@
 
 #include "native_plugins.h"
 
+#include <cstdio>
+
 HostWindow::HostWindow(const scriva::runtime::ProjectSettings& project) : m_project(project) {}
 
 HostWindow::~HostWindow() { m_viewController.reset(); }
@@ -18,7 +20,15 @@ bool HostWindow::AfterCreate() {
     SetContentChild(reinterpret_cast<HWND>(m_viewController->view()->nativeWindow()));
 
     // Visible only once the application has something to show.
-    m_viewController->engine()->setNextFrameCallback([this] { ShowWindowNormal(); });
+    m_viewController->engine()->setNextFrameCallback([this] {
+        ShowWindowNormal();
+        // For the start-up benchmark.
+        wchar_t trace[2] = {};
+        if (::GetEnvironmentVariableW(L"SCRIVA_STARTUP_TRACE", trace, 2) == 1 && trace[0] == L'1') {
+            std::fprintf(stderr, "scriva-trace: first-visible-frame\n");
+            std::fflush(stderr);
+        }
+    });
     // A frame must follow now that the callback is in place.
     m_viewController->forceRedraw();
     return true;

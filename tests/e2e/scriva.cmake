@@ -8,7 +8,8 @@ if(TARGET scriva AND TARGET scriva-phone)
   find_package(X11 REQUIRED)
   add_executable(scriva_e2e ${CMAKE_CURRENT_LIST_DIR}/scriva/scriva_e2e_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/x11/host/x11_window.h ${CMAKE_CURRENT_SOURCE_DIR}/x11/host/x11_window.cpp)
-  target_include_directories(scriva_e2e PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/x11/host)
+  target_include_directories(scriva_e2e PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/x11/host
+    ${CMAKE_CURRENT_SOURCE_DIR}/e2e/support)
   target_link_libraries(scriva_e2e PRIVATE scriva_test_support GTest::gtest X11::X11 Qt6::Gui)
   target_compile_definitions(scriva_e2e PRIVATE SCRIVA_PROGRAM="$<TARGET_FILE:scriva>"
     SCRIVA_PHONE="$<TARGET_FILE:scriva-phone>" SCRIVA_TWMRC="${CMAKE_SOURCE_DIR}/tests/fixtures/x11/twmrc")

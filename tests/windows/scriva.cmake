@@ -22,7 +22,8 @@ elseif(TARGET scriva-phone)
 
   add_executable(scriva_windows_test ${CMAKE_CURRENT_LIST_DIR}/scriva_windows_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/x11/host/x11_window.h ${CMAKE_CURRENT_SOURCE_DIR}/x11/host/x11_window.cpp)
-  target_include_directories(scriva_windows_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/x11/host)
+  target_include_directories(scriva_windows_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/x11/host
+    ${CMAKE_CURRENT_SOURCE_DIR}/e2e/support)
   target_link_libraries(scriva_windows_test PRIVATE scriva_test_support GTest::gtest X11::X11 Qt6::Gui)
   target_compile_definitions(scriva_windows_test PRIVATE
     SCRIVA_WINDOWS_DEPLOYED="${SCRIVA_WINDOWS_BUILD}/deploy"

@@ -6,35 +6,17 @@
 //
 // Under Wine without a window manager the program's X window is its client
 // area, so points of the view are points of that X window.
-#include "run_task.h"
-#include "session_database.h"
-#include "x11_window.h"
+#include "program_test.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QGuiApplication>
-#include <QImage>
-#include <QPixmap>
-#include <QProcess>
-#include <QScreen>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 namespace scriva::test {
 namespace {
 
-using Json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
 
 constexpr QPoint kCorner{5, 5};  // page background
 const QColor kHomePage{0xfa, 0xfa, 0xfa};
-
-bool near(const QColor& a, const QColor& b, int tolerance = 2) {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
-}
 
 // A Linux path as Wine's Z: drive names it.
 QString windowsPath(const QString& path) {
@@ -61,10 +43,10 @@ double residentMegabytes(const QString& program) {
     return largest;
 }
 
-class ScrivaWindowsTest : public ::testing::Test {
+class ScrivaWindowsTest : public ProgramTest {
 protected:
     static void SetUpTestSuite() {
-        s_x11 = new X11Session();
+        ProgramTest::SetUpTestSuite();
         s_prefix = new QTemporaryDir();
         QProcess boot;
         boot.setProcessEnvironment(wineEnvironment());
@@ -74,7 +56,7 @@ protected:
     static void TearDownTestSuite() {
         QProcess::execute(QStringLiteral(SCRIVA_WINESERVER), {QStringLiteral("-k")});
         delete s_prefix;
-        delete s_x11;
+        ProgramTest::TearDownTestSuite();
     }
 
     static QProcessEnvironment wineEnvironment() {
@@ -87,17 +69,7 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(s_booted) << "wineboot failed";
-        ASSERT_TRUE(m_dir.isValid());
-        ASSERT_FALSE(m_database.baseUrl().isEmpty()) << "the session database fixture did not start";
-        static int counter = 0;
-        m_mobile = QStringLiteral("91234007%1").arg(++counter, 2, 10, QLatin1Char('0'));
-        m_database.put(m_mobile, nullptr);
-        QFile config(m_dir.filePath(QStringLiteral("scriva.json")));
-        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write(QStringLiteral(R"({"apiKey": "windows-key", "appId": "1:2:web:3", "messagingSenderId": "12",
-            "projectId": "scriva-windows", "databaseURL": "%1"})")
-                         .arg(m_database.baseUrl())
-                         .toUtf8());
+        prepareSession(QStringLiteral("91234007"));
         phone({QStringLiteral("register")});
         // The number a previous sign-in saved, where the program keeps it on Windows.
         ASSERT_EQ(wine({QStringLiteral("reg"), QStringLiteral("add"), QStringLiteral("HKCU\\Software\\Tarvena\\Scriva"),
@@ -107,7 +79,7 @@ protected:
     }
 
     void TearDown() override {
-        if (HasFailure() && m_window) saveScreenshot(*m_window);
+        if (HasFailure()) saveScreenshot("scriva-windows");
         for (QProcess* process : {&m_scriva, &m_target}) {
             if (process->state() == QProcess::NotRunning) continue;
             process->kill();
@@ -137,68 +109,30 @@ protected:
         QElapsedTimer clock;
         clock.start();
         startWine(m_scriva, {windowsPath(program), QStringLiteral("--config"),
-                             windowsPath(m_dir.filePath(QStringLiteral("scriva.json")))});
+                             windowsPath(configFile())});
         spinUntil([&] {
             const auto found = s_x11->windowsTitled(QStringLiteral("Scriva"));
             if (!found.empty()) m_window = found.front();
             return m_window.has_value() || m_scriva.state() == QProcess::NotRunning;
         }, 60s);
         if (!m_window) return -1;
-        const bool home = spinUntil([&] { return near(colourAt(kCorner), kHomePage); }, 60s);
-        return home ? clock.elapsed() : -1;
-    }
-
-    QColor colourAt(QPoint point) {
-        QScreen* screen = QGuiApplication::primaryScreen();
-        if (!screen || !m_window) return {};
-        return screen->grabWindow(*m_window, point.x(), point.y(), 1, 1).toImage().pixelColor(0, 0);
-    }
-
-    void saveScreenshot(unsigned long window) {
-        QScreen* screen = QGuiApplication::primaryScreen();
-        const QString name = QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        const QString path = QDir::temp().filePath(QStringLiteral("scriva-windows-%1.png").arg(name));
-        if (screen && screen->grabWindow(window).save(path)) std::printf("screenshot at failure: %s\n", qPrintable(path));
-    }
-
-    void phone(const QStringList& command) {
-        QProcess simulator;
-        simulator.setProcessChannelMode(QProcess::MergedChannels);
-        simulator.start(QStringLiteral(SCRIVA_PHONE),
-                        QStringList{QStringLiteral("--db"), m_database.baseUrl(), QStringLiteral("--mobile"), m_mobile} +
-                            command);
-        ASSERT_TRUE(spinUntil([&] { return simulator.state() == QProcess::NotRunning; }, 30s));
-        ASSERT_EQ(simulator.exitCode(), 0) << simulator.readAll().toStdString();
-    }
-
-    std::string field(const char* key) {
-        const Json now = m_database.record(m_mobile);
-        return now.is_object() && now.contains(key) && now[key].is_string() ? now[key].get<std::string>() : "";
-    }
-    bool waitForRecord(const char* scrivaStatus, const char* connectionStatus) {
-        return spinUntil([&] { return field("scriva_status") == scrivaStatus &&
-                                      field("connectionStatus") == connectionStatus; }, 30s);
+        return waitForColour(kCorner, kHomePage, 60s) ? clock.elapsed() : -1;
     }
 
     // A close request as the title bar's button gives it; the program writes
     // "offline" and ends with 0.
     void closeAndExpectOffline() {
         s_x11->requestClose(*m_window);
-        EXPECT_TRUE(waitForRecord("offline", "offline")) << m_database.record(m_mobile).dump();
+        EXPECT_TRUE(waitForRecord("offline", "offline", 30s)) << record().dump();
         ASSERT_TRUE(spinUntil([&] { return m_scriva.state() == QProcess::NotRunning; }, 30s));
         EXPECT_EQ(m_scriva.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(m_scriva.exitCode(), 0) << m_scriva.readAll().toStdString();
     }
 
-    static inline X11Session* s_x11 = nullptr;
     static inline QTemporaryDir* s_prefix = nullptr;
     static inline bool s_booted = false;
-    QTemporaryDir m_dir;
-    SessionDatabase m_database;
-    QString m_mobile;
     QProcess m_scriva;
     QProcess m_target;
-    std::optional<unsigned long> m_window;
 };
 
 TEST_F(ScrivaWindowsTest, TheDeployedProgramOpensHomeTypesWhatThePhoneSaysAndEndsOnClose) {
@@ -207,7 +141,7 @@ TEST_F(ScrivaWindowsTest, TheDeployedProgramOpensHomeTypesWhatThePhoneSaysAndEnd
     ASSERT_GT(firstFrame, 0) << "with a saved number the home screen opens: " << m_scriva.readAll().toStdString();
     std::printf("Scriva.exe under Wine: start to home screen %lld ms, resident %.1f MB\n",
                 static_cast<long long>(firstFrame), residentMegabytes(QStringLiteral("Scriva.exe")));
-    ASSERT_TRUE(waitForRecord("Homepage", "Online")) << m_database.record(m_mobile).dump();
+    ASSERT_TRUE(waitForRecord("Homepage", "Online")) << record().dump();
 
     // The window: 550x450, titled Scriva, centred on its monitor's work area.
     const QString report = m_dir.filePath(QStringLiteral("window"));
@@ -223,7 +157,7 @@ TEST_F(ScrivaWindowsTest, TheDeployedProgramOpensHomeTypesWhatThePhoneSaysAndEnd
     EXPECT_LE(std::abs((at(1) + at(3)) - (at(5) + at(7))), 2) << "centred down";
 
     phone({QStringLiteral("state"), QStringLiteral("connectCom")});
-    ASSERT_TRUE(waitForRecord("Typing Mood", "Online")) << m_database.record(m_mobile).dump();
+    ASSERT_TRUE(waitForRecord("Typing Mood", "Online")) << record().dump();
 
     // The window that receives the text comes to the front with the focus in its edit control.
     const QString typed = m_dir.filePath(QStringLiteral("typed"));
@@ -235,7 +169,7 @@ TEST_F(ScrivaWindowsTest, TheDeployedProgramOpensHomeTypesWhatThePhoneSaysAndEnd
     const QString expected = sentence + QLatin1Char(' ');
     EXPECT_TRUE(spinUntil([&] { return readFile(typed) == expected; }, 60s))
         << "received [" << readFile(typed).toStdString() << "]";
-    EXPECT_FALSE(m_database.record(m_mobile).contains("text")) << m_database.record(m_mobile).dump();
+    EXPECT_FALSE(record().contains("text")) << record().dump();
 
     closeAndExpectOffline();
 }
@@ -253,7 +187,7 @@ TEST_F(ScrivaWindowsTest, TheInstallerInstallsForTheUserAndTheInstalledProgramSt
         << "Start-menu entry";
 
     ASSERT_GT(startScriva(installed + QStringLiteral("/Scriva.exe")), 0) << m_scriva.readAll().toStdString();
-    ASSERT_TRUE(waitForRecord("Homepage", "Online")) << m_database.record(m_mobile).dump();
+    ASSERT_TRUE(waitForRecord("Homepage", "Online")) << record().dump();
     closeAndExpectOffline();
 
     ASSERT_EQ(wine({windowsPath(installed + QStringLiteral("/Uninstall.exe")), QStringLiteral("/S")}), 0);

@@ -7,30 +7,17 @@
 // were read off screenshots of the screens (bash scripts/demo.sh saves them);
 // a layout change that moves them makes these tests fail at the click that
 // misses, with the screenshot of the moment saved beside the test's output.
-#include "run_task.h"
-#include "session_database.h"
-#include "x11_window.h"
+#include "program_test.h"
 
-#include <QDir>
-#include <QFile>
-#include <QGuiApplication>
-#include <QImage>
-#include <QPixmap>
-#include <QProcess>
 #include <QScopeGuard>
-#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include <csignal>
 
 namespace scriva::test {
 namespace {
 
-using Json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
 
 // Points of the window, in its own coordinates.
@@ -50,38 +37,18 @@ const QColor kDisconnectedRed{0xe5, 0x39, 0x35};
 const QColor kYesRed{0xe5, 0x39, 0x35};
 const QColor kSplashUnderDialog{0x99, 0x99, 0x99};  // the modal dialog's dimming over white
 
-bool near(const QColor& a, const QColor& b, int tolerance = 2) {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
-}
-
 bool canUnshareNetwork() {
     QProcess probe;
     probe.start(QStringLiteral("unshare"), {QStringLiteral("-n"), QStringLiteral("true")});
     return probe.waitForFinished(5000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
 }
 
-class ScrivaE2eTest : public ::testing::Test {
+class ScrivaE2eTest : public ProgramTest {
 protected:
-    static void SetUpTestSuite() { s_x11 = new X11Session(); }
-    static void TearDownTestSuite() { delete s_x11; }
-
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        ASSERT_FALSE(m_database.baseUrl().isEmpty()) << "the session database fixture did not start";
-        static int counter = 0;
-        m_mobile = QStringLiteral("91234006%1").arg(++counter, 2, 10, QLatin1Char('0'));
-        m_database.put(m_mobile, nullptr);
-        QFile config(m_dir.filePath(QStringLiteral("scriva.json")));
-        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write(QStringLiteral(R"({"apiKey": "e2e-key", "appId": "1:2:web:3", "messagingSenderId": "12",
-            "projectId": "scriva-e2e", "databaseURL": "%1"})")
-                         .arg(m_database.baseUrl())
-                         .toUtf8());
-    }
+    void SetUp() override { prepareSession(QStringLiteral("91234006")); }
 
     void TearDown() override {
-        if (HasFailure() && m_window) saveScreenshot(*m_window);
+        if (HasFailure()) saveScreenshot("scriva-e2e");
         for (QProcess* process : {&m_scriva, &m_target}) {
             if (process->state() == QProcess::NotRunning) continue;
             process->kill();
@@ -114,8 +81,7 @@ protected:
         process.setProcessEnvironment(environment());
         process.setProcessChannelMode(QProcess::MergedChannels);
         QStringList command = wrapper;
-        command << QStringLiteral(SCRIVA_PROGRAM) << QStringLiteral("--config")
-                << m_dir.filePath(QStringLiteral("scriva.json"));
+        command << QStringLiteral(SCRIVA_PROGRAM) << QStringLiteral("--config") << configFile();
         process.start(command.takeFirst(), command);
         ASSERT_TRUE(process.waitForStarted(5000));
     }
@@ -130,23 +96,6 @@ protected:
         ASSERT_TRUE(m_window) << m_scriva.readAll().toStdString();
     }
 
-    QColor colourAt(QPoint point) {
-        QScreen* screen = QGuiApplication::primaryScreen();
-        if (!screen || !m_window) return {};
-        return screen->grabWindow(*m_window, point.x(), point.y(), 1, 1).toImage().pixelColor(0, 0);
-    }
-
-    bool waitForColour(QPoint point, const QColor& colour, std::chrono::milliseconds limit = 20s) {
-        return spinUntil([&] { return near(colourAt(point), colour); }, limit);
-    }
-
-    void saveScreenshot(unsigned long window) {
-        QScreen* screen = QGuiApplication::primaryScreen();
-        const QString name = QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        const QString path = QDir::temp().filePath(QStringLiteral("scriva-e2e-%1.png").arg(name));
-        if (screen && screen->grabWindow(window).save(path)) std::printf("screenshot at failure: %s\n", qPrintable(path));
-    }
-
     // Real pointer and keyboard input, as a person gives it.
     void xdotool(const QStringList& arguments) {
         ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), arguments), 0) << arguments.join(' ').toStdString();
@@ -157,37 +106,12 @@ protected:
                  QStringLiteral("click"), QStringLiteral("1")});
     }
 
-    void phone(const QStringList& command) {
-        QProcess simulator;
-        simulator.setProcessChannelMode(QProcess::MergedChannels);
-        simulator.start(QStringLiteral(SCRIVA_PHONE),
-                        QStringList{QStringLiteral("--db"), m_database.baseUrl(), QStringLiteral("--mobile"), m_mobile} +
-                            command);
-        ASSERT_TRUE(spinUntil([&] { return simulator.state() == QProcess::NotRunning; }, 30s));
-        ASSERT_EQ(simulator.exitCode(), 0) << simulator.readAll().toStdString();
-    }
-
-    Json record() { return m_database.record(m_mobile); }
-    std::string field(const char* key) {
-        const Json now = record();
-        return now.is_object() && now.contains(key) && now[key].is_string() ? now[key].get<std::string>() : "";
-    }
-    bool waitForRecord(const char* scrivaStatus, const char* connectionStatus) {
-        return spinUntil([&] { return field("scriva_status") == scrivaStatus &&
-                                      field("connectionStatus") == connectionStatus; }, 20s);
-    }
-
     bool waitForExit(QProcess& process) {
         return spinUntil([&] { return process.state() == QProcess::NotRunning; }, 20s);
     }
 
-    static inline X11Session* s_x11 = nullptr;
-    QTemporaryDir m_dir;
-    SessionDatabase m_database;
-    QString m_mobile;
     QProcess m_scriva;
     QProcess m_target;
-    std::optional<unsigned long> m_window;
 };
 
 TEST_F(ScrivaE2eTest, SignsInThenTypesWhatThePhoneDictatesAndFollowsThePhone) {

@@ -11,6 +11,10 @@
 #include <QPointer>
 #include <QStandardPaths>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 Q_DECLARE_LOGGING_CATEGORY(lcShell)
 
 namespace scriva {
@@ -92,6 +96,11 @@ QCoro::Task<SingleInstance::Role> SingleInstance::claim(std::chrono::millisecond
         QLocalSocket socket;
         socket.connectToServer(serverName());
         if (co_await qCoro(socket).waitForConnected(remaining())) {
+#ifdef Q_OS_WIN
+            // Windows lets only the program the user just started take the
+            // foreground; it hands that right to the copy asked forward.
+            if (holder > 0) ::AllowSetForegroundWindow(static_cast<DWORD>(holder));
+#endif
             socket.write(kShowRequest);
             while (!socket.canReadLine() && socket.state() == QLocalSocket::ConnectedState &&
                    !deadline.hasExpired()) {

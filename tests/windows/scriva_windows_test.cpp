@@ -156,6 +156,13 @@ TEST_F(ScrivaWindowsTest, TheDeployedProgramOpensHomeTypesWhatThePhoneSaysAndEnd
     EXPECT_LE(std::abs((at(0) + at(2)) - (at(4) + at(6))), 2) << "centred across";
     EXPECT_LE(std::abs((at(1) + at(3)) - (at(5) + at(7))), 2) << "centred down";
 
+    // A second start asks this one forward (through a named pipe here) and ends.
+    QProcess second;
+    startWine(second, {windowsPath(program), QStringLiteral("--config"), windowsPath(configFile())});
+    ASSERT_TRUE(spinUntil([&] { return second.state() == QProcess::NotRunning; }, 30s));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
+    EXPECT_EQ(s_x11->windowsTitled(QStringLiteral("Scriva")).size(), 1u);
+
     phone({QStringLiteral("state"), QStringLiteral("connectCom")});
     ASSERT_TRUE(waitForRecord("Typing Mood", "Online")) << record().dump();
 

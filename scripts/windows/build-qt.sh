@@ -424,8 +424,8 @@ qcoro_next_release() {
 
 module_qcoro() {
   local src
-  if ! src=$(debian_source qcoro 0.); then
-    log "qcoro: using QCoro 0.12.0 instead"
+  if ! src=$(debian_source qcoro 0. 2>"$work/qcoro-debian12.log"); then
+    log "qcoro: Debian 12's sources are not served here (see $work/qcoro-debian12.log); using QCoro 0.12.0"
     src=$(qcoro_next_release)
   fi
   configure qcoro "$src" \

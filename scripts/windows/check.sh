@@ -10,6 +10,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 step() { printf '[check %s] %s\n' "$(date -u +%H:%M:%S)" "$*"; }
 timed() { local start=$SECONDS; "$@"; step "took $((SECONDS - start)) s"; }
+quiet() { "$@" >/dev/null; }
 
 bash scripts/setup.sh
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
@@ -24,16 +25,16 @@ for ((i = 1; i <= $#; i++)); do
 done
 
 step "Scriva.exe (preset windows-mingw)"
-timed cmake --preset windows-mingw "${cache_args[@]}" >/dev/null
+timed quiet cmake --preset windows-mingw "${cache_args[@]}"
 timed cmake --build build-windows -j "$(nproc)"
 rm -rf build-windows/deploy
 step "deployed folder build-windows/deploy"
-timed cmake --install build-windows --prefix build-windows/deploy >/dev/null
+timed quiet cmake --install build-windows --prefix build-windows/deploy
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)
 step "installer"
 timed bash scripts/windows/installer.sh build-windows/deploy "$version" build-windows
 
 step "the windows label"
-cmake --preset ci -DSCRIVA_WINDOWS_TESTS=ON >/dev/null
+timed quiet cmake --preset ci -DSCRIVA_WINDOWS_TESTS=ON
 timed cmake --build build -j "$(nproc)" --target scriva_windows_test scriva-phone
 ctest --test-dir build -L windows --output-on-failure

@@ -8,7 +8,6 @@
 // area, so points of the view are points of that X window.
 #include "program_test.h"
 
-#include <QElapsedTimer>
 
 namespace scriva::test {
 namespace {
@@ -26,21 +25,6 @@ QString windowsPath(const QString& path) {
 QString readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-// Resident memory of the Wine process running the named program, in MB (the
-// largest of the processes naming it: the launcher names it too).
-double residentMegabytes(const QString& program) {
-    double largest = 0;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(entry));
-        if (!commandLine.open(QIODevice::ReadOnly) || !commandLine.readAll().contains(program.toUtf8())) continue;
-        for (const QString& line : readFile(QStringLiteral("/proc/%1/status").arg(entry)).split('\n')) {
-            if (!line.startsWith(QStringLiteral("VmRSS:"))) continue;
-            largest = std::max(largest, line.split(' ', Qt::SkipEmptyParts).value(1).toDouble() / 1024);
-        }
-    }
-    return largest;
 }
 
 class ScrivaWindowsTest : public ProgramTest {
@@ -104,10 +88,8 @@ protected:
         ASSERT_TRUE(process.waitForStarted(5000));
     }
 
-    // Starts Scriva.exe and waits for its home screen; returns the time that took.
-    qint64 startScriva(const QString& program) {
-        QElapsedTimer clock;
-        clock.start();
+    // Starts Scriva.exe and waits for its home screen.
+    bool startScriva(const QString& program) {
         startWine(m_scriva, {windowsPath(program), QStringLiteral("--config"),
                              windowsPath(configFile())});
         spinUntil([&] {
@@ -115,8 +97,7 @@ protected:
             if (!found.empty()) m_window = found.front();
             return m_window.has_value() || m_scriva.state() == QProcess::NotRunning;
         }, 60s);
-        if (!m_window) return -1;
-        return waitForColour(kCorner, kHomePage, 60s) ? clock.elapsed() : -1;
+        return m_window && waitForColour(kCorner, kHomePage, 60s);
     }
 
     // A close request as the title bar's button gives it; the program writes
@@ -137,10 +118,8 @@ protected:
 
 TEST_F(ScrivaWindowsTest, TheDeployedProgramOpensHomeTypesWhatThePhoneSaysAndEndsOnClose) {
     const QString program = QStringLiteral(SCRIVA_WINDOWS_DEPLOYED) + QStringLiteral("/Scriva.exe");
-    const qint64 firstFrame = startScriva(program);
-    ASSERT_GT(firstFrame, 0) << "with a saved number the home screen opens: " << m_scriva.readAll().toStdString();
-    std::printf("Scriva.exe under Wine: start to home screen %lld ms, resident %.1f MB\n",
-                static_cast<long long>(firstFrame), residentMegabytes(QStringLiteral("Scriva.exe")));
+    ASSERT_TRUE(startScriva(program)) << "with a saved number the home screen opens: "
+                                      << m_scriva.readAll().toStdString();
     ASSERT_TRUE(waitForRecord("Homepage", "Online")) << record().dump();
 
     // The window: 550x450, titled Scriva, centred on its monitor's work area.
@@ -193,7 +172,7 @@ TEST_F(ScrivaWindowsTest, TheInstallerInstallsForTheUserAndTheInstalledProgramSt
     EXPECT_TRUE(QFile::exists(profile.filePath(QStringLiteral("AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Scriva.lnk"))))
         << "Start-menu entry";
 
-    ASSERT_GT(startScriva(installed + QStringLiteral("/Scriva.exe")), 0) << m_scriva.readAll().toStdString();
+    ASSERT_TRUE(startScriva(installed + QStringLiteral("/Scriva.exe"))) << m_scriva.readAll().toStdString();
     ASSERT_TRUE(waitForRecord("Homepage", "Online")) << record().dump();
     closeAndExpectOffline();
 

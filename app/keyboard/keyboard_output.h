@@ -1,5 +1,8 @@
 #pragma once
 
+#include "typing.h"
+#include "typing_block.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -21,9 +24,18 @@ public:
     virtual ~KeyboardOutput() = default;
 
     // Types every character of text, waiting typingSpeed (truncated to whole
-    // milliseconds) after each one. Does not serialise calls: keeping texts
-    // apart is the caller's task. Fails when typingSpeed is not finite.
+    // milliseconds) after each one. Pauses while a character would not land
+    // (see typingBlocked) and tells the pause listener. Does not serialise
+    // calls: keeping texts apart is the caller's task. Fails when typingSpeed
+    // is not finite.
     virtual QCoro::Task<> typeText(QString text, double typingSpeed) = 0;
+
+    // Whether a text typed now would land in the focused window: cheap, asked
+    // before a text is taken from the record. The reason when it would not.
+    virtual std::optional<TypingBlock> typingBlocked() { return std::nullopt; }
+
+    // Told when typing pauses in the middle of a text and when it goes on.
+    void setPauseListener(PauseListener listener) { m_pauseListener = std::move(listener); }
 
     // Checks the foreground window's layout once until re-armed; true when a
     // switch to an English layout was requested (100 ms after the request).
@@ -33,6 +45,12 @@ public:
 
     // Set when this session cannot receive synthesised keys at all.
     virtual std::optional<TypingUnavailable> typingUnavailable() const { return std::nullopt; }
+
+protected:
+    const PauseListener& pauseListener() const { return m_pauseListener; }
+
+private:
+    PauseListener m_pauseListener;
 };
 
 // The implementation for the platform the program runs on.

@@ -25,7 +25,12 @@ LinuxUtils::~LinuxUtils() = default;
 
 QCoro::Task<> LinuxUtils::typeText(QString text, double typingSpeed) {
     if (!m_typist) throw TypingUnavailableError();
-    co_await scriva::typeText(m_typist, std::move(text), typingSpeed);
+    co_await scriva::typeText(m_typist, std::move(text), typingSpeed, waitPrecisely, pauseListener());
+}
+
+std::optional<TypingBlock> LinuxUtils::typingBlocked() {
+    // Where typing is impossible altogether, typingUnavailable() says so.
+    return m_typist ? m_typist->blockedNow() : std::nullopt;
 }
 
 QCoro::Task<bool> LinuxUtils::switchKeyboardIfNecessary() {

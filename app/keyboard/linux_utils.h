@@ -37,6 +37,8 @@ public:
     void resetKeyboardCheck() override { m_keyboardChecked = false; }
     bool keyboardChecked() const override { return m_keyboardChecked; }
     std::optional<TypingUnavailable> typingUnavailable() const override;
+    // A real window other than ours has the focus and no modifier is down.
+    std::optional<TypingBlock> typingBlocked() override;
 
 private:
     std::shared_ptr<x11::SpareKeycodeTypist> m_typist;

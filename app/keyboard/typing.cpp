@@ -54,11 +54,16 @@ std::vector<TypedCharacter> splitIntoTypedCharacters(QStringView text) {
     return characters;
 }
 
-void UnitKeyEventSink::sendCharacter(const TypedCharacter& character) {
+bool UnitKeyEventSink::sendCharacter(const TypedCharacter& character) {
+    bool first = true;
     for (const char16_t unit : character.utf16()) {
-        sendUnitKey(unit, false);
+        // Refused before anything went in: the whole character is sent again later.
+        // Once a unit is in, the rest follows whatever the answers.
+        if (!sendUnitKey(unit, false) && first) return false;
         sendUnitKey(unit, true);
+        first = false;
     }
+    return true;
 }
 
 std::chrono::milliseconds pauseAfterCharacter(double typingSpeed) {
@@ -76,25 +81,49 @@ QCoro::Task<> waitPrecisely(std::chrono::milliseconds duration) {
     co_await timer;
 }
 
-QCoro::Task<> typeText(std::weak_ptr<KeyEventSink> sink, QString text, double typingSpeed, WaitFunction wait) {
+QCoro::Task<> typeText(std::weak_ptr<KeyEventSink> sink, QString text, double typingSpeed, WaitFunction wait,
+                       PauseListener paused) {
     const std::vector<TypedCharacter> characters = splitIntoTypedCharacters(text);
     if (characters.empty()) co_return;
     TextEndNotice endNotice(sink);
     std::optional<std::chrono::milliseconds> pause;
 
+    // The listener hears of every change of the pause, and of its end however
+    // the routine leaves.
+    std::optional<TypingBlock> pausedFor;
+    auto pauseFor = [&](std::optional<TypingBlock> block) {
+        if (block == pausedFor) return;
+        pausedFor = block;
+        if (paused) paused(block);
+    };
+    struct ResumeOnExit {
+        std::function<void()> resume;
+        ~ResumeOnExit() { resume(); }
+    } resumeOnExit{[&] { pauseFor(std::nullopt); }};
+
     const std::span<const TypedCharacter> all(characters);
     for (std::size_t i = 0; i < characters.size(); ++i) {
         for (;;) {
             std::chrono::milliseconds delay{0};
+            std::optional<TypingBlock> block;
+            bool sent = false;
             {
                 // Held only between waits: the sink's owner may go away while we wait.
                 const auto target = sink.lock();
                 if (!target) co_return;
-                delay = target->delayBefore(all.subspan(i));
-                if (delay <= std::chrono::milliseconds(0)) target->sendCharacter(characters[i]);
+                // Asked and sent in one step: nothing can change in between.
+                block = target->blockedNow();
+                if (!block) {
+                    delay = target->delayBefore(all.subspan(i));
+                    if (delay <= std::chrono::milliseconds(0)) {
+                        sent = target->sendCharacter(characters[i]);
+                        if (!sent) block = TypingBlock::KeysRefused;
+                    }
+                }
             }
-            if (delay <= std::chrono::milliseconds(0)) break;
-            co_await wait(delay);
+            pauseFor(block);
+            if (sent) break;
+            co_await wait(block ? kBlockedRecheck : delay);
         }
         // Taken once, after the first character's events: a speed that is not
         // finite fails here, and the rest of the text is not typed.

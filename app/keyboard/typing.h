@@ -1,5 +1,7 @@
 #pragma once
 
+#include "typing_block.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringView>
@@ -7,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string_view>
@@ -44,8 +47,13 @@ public:
         return std::chrono::milliseconds(0);
     }
 
-    // Sends the key events of one character.
-    virtual void sendCharacter(const TypedCharacter& character) = 0;
+    // Whether a character sent now would land where the user wants it; asked
+    // right before every character.
+    virtual std::optional<TypingBlock> blockedNow() { return std::nullopt; }
+
+    // Sends the key events of one character; false when the system took
+    // none of them (the character is then sent again later).
+    virtual bool sendCharacter(const TypedCharacter& character) = 0;
 
     // A text has ended (completed, failed or abandoned).
     virtual void textEnded() {}
@@ -55,10 +63,11 @@ public:
 // character is sent as key-down then key-up, high surrogate first.
 class UnitKeyEventSink : public KeyEventSink {
 public:
-    void sendCharacter(const TypedCharacter& character) final;
+    bool sendCharacter(const TypedCharacter& character) final;
 
 protected:
-    virtual void sendUnitKey(char16_t unit, bool keyUp) = 0;
+    // False when the system did not insert the event.
+    virtual bool sendUnitKey(char16_t unit, bool keyUp) = 0;
 };
 
 // Thrown when the typing speed is NaN or infinite.
@@ -75,14 +84,24 @@ std::chrono::milliseconds pauseAfterCharacter(double typingSpeed);
 // returns to the event loop once, so that pending work runs.
 QCoro::Task<> waitPrecisely(std::chrono::milliseconds duration);
 
+// Told when typing pauses in the middle of a text (with the reason) and when
+// it goes on again (nullopt).
+using PauseListener = std::function<void(std::optional<TypingBlock>)>;
+
+// How often a paused text looks again whether it can go on.
+constexpr std::chrono::milliseconds kBlockedRecheck{100};
+
 // Types text into the sink: each character's key events, then the pause after
-// it. Fails with InvalidTypingSpeed after the first character's events when
-// the speed is not finite. Stops quietly when the sink is destroyed meanwhile
+// it. Before each character the sink is asked whether it would land; while it
+// would not, or while the system refuses its events, typing pauses and goes on
+// with that very character, so nothing is dropped or typed as a shortcut.
+// Fails with InvalidTypingSpeed after the first character's events when the
+// speed is not finite. Stops quietly when the sink is destroyed meanwhile
 // (its owner went away). Calls are not serialised: keeping texts apart is the
 // caller's task.
 // wait is how the routine waits (tests record the waits through it).
 using WaitFunction = std::function<QCoro::Task<>(std::chrono::milliseconds)>;
 QCoro::Task<> typeText(std::weak_ptr<KeyEventSink> sink, QString text, double typingSpeed,
-                       WaitFunction wait = waitPrecisely);
+                       WaitFunction wait = waitPrecisely, PauseListener paused = {});
 
 }  // namespace scriva

@@ -9,7 +9,7 @@ public:
     explicit UnicodeKeySink(std::shared_ptr<win32::KeyboardApi> api) : m_api(std::move(api)) {}
 
 protected:
-    void sendUnitKey(char16_t unit, bool keyUp) override { m_api->sendUnicodeKey(unit, keyUp); }
+    bool sendUnitKey(char16_t unit, bool keyUp) override { return m_api->sendUnicodeKey(unit, keyUp); }
 
 private:
     std::shared_ptr<win32::KeyboardApi> m_api;
@@ -21,7 +21,7 @@ WindowsUtils::WindowsUtils(std::shared_ptr<win32::KeyboardApi> api)
 WindowsUtils::~WindowsUtils() = default;
 
 QCoro::Task<> WindowsUtils::typeText(QString text, double typingSpeed) {
-    return scriva::typeText(m_sink, std::move(text), typingSpeed);
+    return scriva::typeText(m_sink, std::move(text), typingSpeed, waitPrecisely, pauseListener());
 }
 
 QCoro::Task<bool> WindowsUtils::switchKeyboardIfNecessary() {

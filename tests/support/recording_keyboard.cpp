@@ -9,10 +9,14 @@ public:
     Recorder() { clock.start(); }
     std::vector<Event> events;
     QElapsedTimer clock;
+    std::optional<TypingBlock> block;
+
+    std::optional<TypingBlock> blockedNow() override { return block; }
 
 protected:
-    void sendUnitKey(char16_t unit, bool keyUp) override {
+    bool sendUnitKey(char16_t unit, bool keyUp) override {
         events.push_back({unit, !keyUp, clock.elapsed()});
+        return true;
     }
 };
 
@@ -31,7 +35,7 @@ QCoro::Task<> RecordingKeyboard::typeText(QString text, double typingSpeed) {
         }
     };
     InProgress inProgress(m_typingNow);
-    co_await scriva::typeText(m_recorder, std::move(text), typingSpeed);
+    co_await scriva::typeText(m_recorder, std::move(text), typingSpeed, scriva::waitPrecisely, pauseListener());
 }
 
 QCoro::Task<bool> RecordingKeyboard::switchKeyboardIfNecessary() {
@@ -52,6 +56,10 @@ QString RecordingKeyboard::typedText() const {
     }
     return text;
 }
+
+std::optional<TypingBlock> RecordingKeyboard::typingBlocked() { return m_recorder->block; }
+
+void RecordingKeyboard::setTypingBlocked(std::optional<TypingBlock> block) { m_recorder->block = block; }
 
 void RecordingKeyboard::clearEvents() { m_recorder->events.clear(); }
 

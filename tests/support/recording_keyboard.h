@@ -29,6 +29,8 @@ public:
     void resetKeyboardCheck() override { m_keyboardChecked = false; }
     bool keyboardChecked() const override { return m_keyboardChecked; }
     std::optional<TypingUnavailable> typingUnavailable() const override { return m_unavailable; }
+    // As set by setTypingBlocked, before a text and between its characters.
+    std::optional<TypingBlock> typingBlocked() override;
 
     const std::vector<Event>& events() const;
     // The units of the key-down events, in order.
@@ -42,6 +44,7 @@ public:
 
     void setSwitchResult(bool switched) { m_switchResult = switched; }
     void setTypingUnavailable(std::optional<TypingUnavailable> reason) { m_unavailable = std::move(reason); }
+    void setTypingBlocked(std::optional<TypingBlock> block);
     void clearEvents();
 
 private:

@@ -16,8 +16,9 @@ class KeyboardApi {
 public:
     virtual ~KeyboardApi() = default;
 
-    // One SendInput call with one KEYEVENTF_UNICODE key event for unit.
-    virtual void sendUnicodeKey(char16_t unit, bool keyUp) = 0;
+    // One SendInput call with one KEYEVENTF_UNICODE key event for unit; false
+    // when the system did not insert it.
+    virtual bool sendUnicodeKey(char16_t unit, bool keyUp) = 0;
 
     virtual WindowHandle foregroundWindow() = 0;                      // GetForegroundWindow
     virtual ThreadId windowThread(WindowHandle window) = 0;            // GetWindowThreadProcessId

@@ -18,10 +18,10 @@ INPUT unicodeKeyInput(char16_t unit, bool keyUp) {
     return input;
 }
 
-void User32KeyboardApi::sendUnicodeKey(char16_t unit, bool keyUp) {
+bool User32KeyboardApi::sendUnicodeKey(char16_t unit, bool keyUp) {
     INPUT input = unicodeKeyInput(unit, keyUp);
-    // One event per call; a refused event is passed over.
-    SendInput(1, &input, sizeof input);
+    // One event per call, so the count inserted says whether this one went in.
+    return SendInput(1, &input, sizeof input) == 1;
 }
 
 WindowHandle User32KeyboardApi::foregroundWindow() {

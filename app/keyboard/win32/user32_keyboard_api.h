@@ -20,7 +20,7 @@ INPUT unicodeKeyInput(char16_t unit, bool keyUp);
 
 class User32KeyboardApi final : public KeyboardApi {
 public:
-    void sendUnicodeKey(char16_t unit, bool keyUp) override;
+    bool sendUnicodeKey(char16_t unit, bool keyUp) override;
     WindowHandle foregroundWindow() override;
     ThreadId windowThread(WindowHandle window) override;
     LayoutHandle keyboardLayout(ThreadId thread) override;

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include <unistd.h>
+
 // X11 headers last: their macros (None, Bool, KeyPress...) clash with Qt's names.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -236,9 +239,84 @@ void SpareKeycodeTypist::writeSlotsThroughCore(const std::vector<std::size_t>& c
     }
 }
 
-void SpareKeycodeTypist::sendCharacter(const TypedCharacter& character) {
+std::optional<TypingBlock> SpareKeycodeTypist::blockedNow() {
+    Window focus = None;
+    int revertTo = 0;
+    XGetInputFocus(m_display, &focus, &revertTo);
+    if (focus == None) return TypingBlock::NoFocus;
+    const Window root = DefaultRootWindow(m_display);
+    if (focus == PointerRoot || focus == root) {
+        // Keys go to the window under the pointer: none when it is over the desktop.
+        Window pointerRoot = None, child = None;
+        int rootX = 0, rootY = 0, x = 0, y = 0;
+        unsigned int mask = 0;
+        XQueryPointer(m_display, root, &pointerRoot, &child, &rootX, &rootY, &x, &y, &mask);
+        if (child == None) return TypingBlock::NoFocus;
+        focus = child;
+    }
+    if (ownsWindow(focus)) return TypingBlock::OwnWindow;
+    if (modifierHeld()) return TypingBlock::ModifierHeld;
+    return std::nullopt;
+}
+
+bool SpareKeycodeTypist::ownsWindow(unsigned long focus) {
+    if (focus == m_lastFocus) return m_lastFocusOwn;
+    // The first window on the way up to the root that names its process
+    // (_NET_WM_PID, set on top-level windows by Qt, GTK, xterm...) tells.
+    const Atom pidAtom = XInternAtom(m_display, "_NET_WM_PID", False);
+    const Window root = DefaultRootWindow(m_display);
+    bool own = false;
+    for (Window window = focus; window != None && window != root;) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool named = XGetWindowProperty(m_display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                                              &count, &after, &data) == Success &&
+                           data && format == 32 && count == 1;
+        const unsigned long pid = named ? *reinterpret_cast<unsigned long*>(data) : 0;
+        if (data) XFree(data);
+        if (named) {
+            own = pid == static_cast<unsigned long>(getpid());
+            break;
+        }
+        Window parentRoot = None, parent = None;
+        Window* children = nullptr;
+        unsigned int childCount = 0;
+        if (!XQueryTree(m_display, window, &parentRoot, &parent, &children, &childCount)) break;
+        if (children) XFree(children);
+        window = parent;
+    }
+    m_lastFocus = focus;
+    m_lastFocusOwn = own;
+    return own;
+}
+
+bool SpareKeycodeTypist::modifierHeld() {
+    char keys[32] = {};
+    XQueryKeymap(m_display, keys);
+    XModifierKeymap* modifiers = XGetModifierMapping(m_display);
+    if (!modifiers) return false;
+    bool held = false;
+    // Shift, Control and Mod1-Mod5 (Alt, AltGr, the logo keys...); Lock and
+    // the lock keys themselves change nothing while they are down.
+    for (int index : {ShiftMapIndex, ControlMapIndex, Mod1MapIndex, Mod2MapIndex, Mod3MapIndex, Mod4MapIndex,
+                      Mod5MapIndex}) {
+        for (int k = 0; k < modifiers->max_keypermod && !held; ++k) {
+            const KeyCode keycode = modifiers->modifiermap[index * modifiers->max_keypermod + k];
+            if (keycode == 0 || !(keys[keycode / 8] & (1 << (keycode % 8)))) continue;
+            const KeySym keysym = XkbKeycodeToKeysym(m_display, keycode, 0, 0);
+            held = keysym != XK_Num_Lock && keysym != XK_Caps_Lock && keysym != XK_Shift_Lock &&
+                   keysym != XK_Scroll_Lock;
+        }
+    }
+    XFreeModifiermap(modifiers);
+    return held;
+}
+
+bool SpareKeycodeTypist::sendCharacter(const TypedCharacter& character) {
     const auto found = m_slotOf.find(keysymFor(character));
-    if (found == m_slotOf.end()) return;  // delayBefore answers zero only for mapped characters
+    if (found == m_slotOf.end()) return false;  // delayBefore answers zero only for mapped characters
     Slot& slot = m_slots[found->second];
     XTestFakeKeyEvent(m_display, slot.keycode, True, CurrentTime);
     XTestFakeKeyEvent(m_display, slot.keycode, False, CurrentTime);
@@ -250,6 +328,7 @@ void SpareKeycodeTypist::sendCharacter(const TypedCharacter& character) {
     const auto gap = std::chrono::duration_cast<std::chrono::microseconds>(now - m_lastSendAt);
     m_pace = gap > m_settle ? std::chrono::microseconds(0) : (3 * m_pace + gap) / 4;
     m_lastSendAt = now;
+    return true;
 }
 
 void SpareKeycodeTypist::textEnded() {

@@ -39,8 +39,10 @@ public:
     static std::shared_ptr<SpareKeycodeTypist> open(std::chrono::milliseconds settle);
     ~SpareKeycodeTypist() override;
 
+    // No real window other than our own has the focus, or a modifier is down.
+    std::optional<TypingBlock> blockedNow() override;
     std::chrono::milliseconds delayBefore(std::span<const TypedCharacter> upcoming) override;
-    void sendCharacter(const TypedCharacter& character) override;
+    bool sendCharacter(const TypedCharacter& character) override;
     void textEnded() override;
 
     // The keysym that types character; lone surrogates type U+FFFD.
@@ -66,6 +68,8 @@ private:
     void writeSlotsThroughCore(const std::vector<std::size_t>& changed);
     void restoreWhenSettled();
     void restoreNow();
+    bool ownsWindow(unsigned long focus);
+    bool modifierHeld();
 
     _XDisplay* m_display;
     void* m_xkb;  // XkbDescPtr: the client copy of the keyboard map, or null without XKB
@@ -76,6 +80,9 @@ private:
     std::chrono::microseconds m_pace{0};                      // recent time between characters
     std::unordered_map<unsigned long, std::size_t> m_slotOf;  // keysym -> slot now carrying it
     QTimer m_restoreTimer;
+    // The focus window last looked at, and whether it is one of this process's.
+    unsigned long m_lastFocus = 0;
+    bool m_lastFocusOwn = false;
 };
 
 }  // namespace scriva::x11

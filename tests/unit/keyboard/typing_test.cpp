@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include <cmath>
 #include <limits>
 
@@ -16,14 +18,29 @@ namespace {
 using namespace std::chrono_literals;
 
 // One line per step: "d0061" key-down, "u0061" key-up, "w25" a wait of 25 ms.
+// "R" a key event the system refused.
 class RecordingSink : public scriva::UnitKeyEventSink {
 public:
     QStringList log;
     int textsEnded = 0;
+    // Answers of blockedNow and of the key events, consumed one per question;
+    // when they run out, nothing is blocked and every event goes in.
+    std::deque<std::optional<scriva::TypingBlock>> blocks;
+    std::deque<bool> inserted;
+
+    std::optional<scriva::TypingBlock> blockedNow() override {
+        if (blocks.empty()) return std::nullopt;
+        const auto block = blocks.front();
+        blocks.pop_front();
+        return block;
+    }
 
 protected:
-    void sendUnitKey(char16_t unit, bool keyUp) override {
-        log << QStringLiteral("%1%2").arg(keyUp ? 'u' : 'd').arg(int(unit), 4, 16, QLatin1Char('0'));
+    bool sendUnitKey(char16_t unit, bool keyUp) override {
+        const bool in = inserted.empty() || inserted.front();
+        if (!inserted.empty()) inserted.pop_front();
+        log << QStringLiteral("%1%2%3").arg(keyUp ? 'u' : 'd').arg(int(unit), 4, 16, QLatin1Char('0')).arg(in ? "" : "R");
+        return in;
     }
     void textEnded() override { ++textsEnded; }
 };
@@ -134,6 +151,47 @@ TEST(Typing, WaitsForTheSinkBeforeACharacter) {
     auto sink = std::make_shared<SlowToPrepareSink>();
     scriva::test::run(scriva::typeText(sink, "ab", 3, recordingWait(sink)));
     EXPECT_EQ(sink->log.join(u' '), "ask2 w7 ask2 w7 ask2 d0061 u0061 w3 ask1 d0062 u0062 w3");
+}
+
+// Typing pauses right before a character that would not land and goes on with
+// that very character: nothing is dropped, nothing is typed while blocked.
+TEST(Typing, PausesWhileBlockedOrRefusedAndGoesOnWithTheSameCharacter) {
+    using scriva::TypingBlock;
+    auto sink = std::make_shared<RecordingSink>();
+    // a goes through; before b a modifier is held twice, then the focus is
+    // gone once; b's key-down is then refused once; c goes through.
+    sink->blocks = {std::nullopt, TypingBlock::ModifierHeld, TypingBlock::ModifierHeld, TypingBlock::NoFocus};
+    sink->inserted = {true, true, false};
+    QStringList pauses;
+    scriva::test::run(scriva::typeText(sink, "abc", 2, recordingWait(sink), [&](std::optional<TypingBlock> block) {
+        pauses << (block ? QString::number(int(*block)) : QStringLiteral("on"));
+    }));
+    EXPECT_EQ(sink->log.join(u' '),
+              "d0061 u0061 w2 w100 w100 w100 d0062R w100 d0062 u0062 w2 d0063 u0063 w2");
+    // Told once per change, and that typing went on.
+    EXPECT_EQ(pauses.join(u' '), QStringLiteral("%1 %2 %3 on")
+                                     .arg(int(TypingBlock::ModifierHeld))
+                                     .arg(int(TypingBlock::NoFocus))
+                                     .arg(int(TypingBlock::KeysRefused)));
+}
+
+TEST(Typing, ASecondUnitRefusedAfterTheFirstWentInIsNotSentAgain) {
+    // Half a surrogate pair cannot be taken back: the rest follows, once.
+    auto sink = std::make_shared<RecordingSink>();
+    sink->inserted = {true, true, false, true};
+    scriva::test::run(scriva::typeText(sink, QString::fromUtf8("😀"), 0, recordingWait(sink)));
+    EXPECT_EQ(sink->log.join(u' '), "dd83d ud83d dde00R ude00 w0");
+}
+
+TEST(Typing, APauseEndsForTheListenerWhenTheSinkGoesAway) {
+    auto sink = std::make_shared<RecordingSink>();
+    sink->blocks = {scriva::TypingBlock::NoFocus};
+    std::vector<std::optional<scriva::TypingBlock>> heard;
+    auto task = scriva::typeText(sink, "a", 0, scriva::waitPrecisely,
+                                 [&](std::optional<scriva::TypingBlock> block) { heard.push_back(block); });
+    sink.reset();
+    scriva::test::run(std::move(task));
+    EXPECT_EQ(heard, (std::vector<std::optional<scriva::TypingBlock>>{scriva::TypingBlock::NoFocus, std::nullopt}));
 }
 
 }  // namespace

@@ -27,8 +27,9 @@ public:
     LayoutHandle layout = 0x04090409;
     std::map<std::u16string, LayoutHandle> loadable{{u"00000409", 0x04090409}, {u"00004009", 0x40094009}};
 
-    void sendUnicodeKey(char16_t unit, bool keyUp) override {
+    bool sendUnicodeKey(char16_t unit, bool keyUp) override {
         calls << QStringLiteral("%1 %2").arg(keyUp ? "up" : "down").arg(int(unit), 4, 16, QLatin1Char('0'));
+        return true;
     }
     WindowHandle foregroundWindow() override {
         calls << "foreground";

@@ -92,7 +92,7 @@ void checkInputRecord() {
 class HindiForeground final : public scriva::win32::KeyboardApi {
 public:
     explicit HindiForeground(User32KeyboardApi& real) : m_real(real) {}
-    void sendUnicodeKey(char16_t unit, bool keyUp) override { m_real.sendUnicodeKey(unit, keyUp); }
+    bool sendUnicodeKey(char16_t unit, bool keyUp) override { return m_real.sendUnicodeKey(unit, keyUp); }
     scriva::win32::WindowHandle foregroundWindow() override { return m_real.foregroundWindow(); }
     scriva::win32::ThreadId windowThread(scriva::win32::WindowHandle w) override { return m_real.windowThread(w); }
     LayoutHandle keyboardLayout(scriva::win32::ThreadId) override { return 0x04390439; }

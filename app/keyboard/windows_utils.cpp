@@ -1,6 +1,8 @@
 #include "windows_utils.h"
 
+#include "keyboard_log.h"
 #include "typing.h"
+#include "win32/landing_check.h"
 
 namespace scriva {
 
@@ -8,11 +10,25 @@ class WindowsUtils::UnicodeKeySink final : public UnitKeyEventSink {
 public:
     explicit UnicodeKeySink(std::shared_ptr<win32::KeyboardApi> api) : m_api(std::move(api)) {}
 
+    std::optional<TypingBlock> blockedNow() override { return m_landing.whyTypingWouldNotLand(*m_api); }
+    void textEnded() override { m_refusalReported = false; }
+
 protected:
-    bool sendUnitKey(char16_t unit, bool keyUp) override { return m_api->sendUnicodeKey(unit, keyUp); }
+    bool sendUnitKey(char16_t unit, bool keyUp) override {
+        const bool inserted = m_api->sendUnicodeKey(unit, keyUp);
+        if (!inserted && !m_refusalReported) {
+            m_refusalReported = true;
+            // Typing waits and sends again; said once per text, not per retry.
+            qCWarning(lcKeyboard) << "SendInput did not insert a key event (secure desktop or locked "
+                                     "session?); typing waits until it does";
+        }
+        return inserted;
+    }
 
 private:
     std::shared_ptr<win32::KeyboardApi> m_api;
+    win32::LandingCheck m_landing;
+    bool m_refusalReported = false;
 };
 
 WindowsUtils::WindowsUtils(std::shared_ptr<win32::KeyboardApi> api)
@@ -23,6 +39,8 @@ WindowsUtils::~WindowsUtils() = default;
 QCoro::Task<> WindowsUtils::typeText(QString text, double typingSpeed) {
     return scriva::typeText(m_sink, std::move(text), typingSpeed, waitPrecisely, pauseListener());
 }
+
+std::optional<TypingBlock> WindowsUtils::typingBlocked() { return m_sink->blockedNow(); }
 
 QCoro::Task<bool> WindowsUtils::switchKeyboardIfNecessary() {
     if (!m_guard.requestEnglishIfNecessary(*m_api)) co_return false;

@@ -9,7 +9,8 @@
 namespace scriva {
 
 // Keyboard output on Windows: Unicode key events through SendInput, one call
-// per event, and the layout guard. The user32 calls come through a
+// per event, sent only while they would land (win32::LandingCheck), and the
+// layout guard. The user32 calls come through a
 // win32::KeyboardApi, so the same class runs over a fake where there is no user32.
 class WindowsUtils : public KeyboardOutput {
 public:
@@ -17,6 +18,7 @@ public:
     ~WindowsUtils() override;
 
     QCoro::Task<> typeText(QString text, double typingSpeed) override;
+    std::optional<TypingBlock> typingBlocked() override;
     QCoro::Task<bool> switchKeyboardIfNecessary() override;
     void resetKeyboardCheck() override { m_guard.reset(); }
     bool keyboardChecked() const override { return m_guard.checked(); }

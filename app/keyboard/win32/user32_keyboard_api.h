@@ -26,6 +26,12 @@ public:
     LayoutHandle keyboardLayout(ThreadId thread) override;
     LayoutHandle loadKeyboardLayout(const char16_t* name, unsigned flags) override;
     void requestInputLanguageChange(WindowHandle window, LayoutHandle layout) override;
+    ProcessId windowProcess(WindowHandle window) override;
+    ProcessId currentProcess() override;
+    bool threadHasFocusOrActiveWindow(ThreadId thread) override;
+    bool keyDown(int virtualKey) override;
+    std::optional<bool> currentProcessElevated() override;
+    std::optional<IntegrityLevel> processIntegrityLevel(ProcessId process) override;
 };
 
 }  // namespace scriva::win32

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,16 @@ public:
     }
     void requestInputLanguageChange(scriva::win32::WindowHandle w, LayoutHandle l) override {
         m_real.requestInputLanguageChange(w, l);
+    }
+    scriva::win32::ProcessId windowProcess(scriva::win32::WindowHandle w) override { return m_real.windowProcess(w); }
+    scriva::win32::ProcessId currentProcess() override { return m_real.currentProcess(); }
+    bool threadHasFocusOrActiveWindow(scriva::win32::ThreadId t) override {
+        return m_real.threadHasFocusOrActiveWindow(t);
+    }
+    bool keyDown(int virtualKey) override { return m_real.keyDown(virtualKey); }
+    std::optional<bool> currentProcessElevated() override { return m_real.currentProcessElevated(); }
+    std::optional<scriva::win32::IntegrityLevel> processIntegrityLevel(scriva::win32::ProcessId p) override {
+        return m_real.processIntegrityLevel(p);
     }
 
 private:

@@ -1,17 +1,26 @@
 // The user32 layer of the Windows keyboard output, on real user32 (Wine):
 // Unicode key events sent one per SendInput call arrive as WM_CHAR in a real
 // window, unit by unit; the input record is as Windows expects it; the layout
-// calls answer; and the layout guard asks a non-English window to switch.
+// calls answer; the layout guard asks a non-English window to switch; and the
+// landing check reads the foreground window, its process, focus, integrity
+// level and held keys from the real calls: our own window is no target, a
+// window of another process is, until a Ctrl is held on the X server.
 // Prints one line per check; the exit code is the number of failed checks.
+// Run with --target, the program only shows a window of its own until closed:
+// the other process.
+#include "win32/landing_check.h"
 #include "win32/layout_guard.h"
 #include "win32/user32_keyboard_api.h"
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
+using scriva::TypingBlock;
+using scriva::win32::LandingCheck;
 using scriva::win32::LayoutGuard;
 using scriva::win32::LayoutHandle;
 using scriva::win32::User32KeyboardApi;
@@ -118,9 +127,145 @@ private:
     User32KeyboardApi& m_real;
 };
 
+const char* describe(std::optional<TypingBlock> block) {
+    if (!block) return "lands";
+    switch (*block) {
+    case TypingBlock::NoFocus: return "NoFocus";
+    case TypingBlock::OwnWindow: return "OwnWindow";
+    case TypingBlock::ModifierHeld: return "ModifierHeld";
+    case TypingBlock::ElevatedTarget: return "ElevatedTarget";
+    case TypingBlock::KeysRefused: return "KeysRefused";
+    }
+    return "?";
+}
+
+constexpr wchar_t targetTitle[] = L"Scriva landing target";
+
+// The --target process: a focused window of its own until it is closed.
+int runTarget() {
+    const HWND window = CreateWindowExW(0, L"STATIC", targetTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 300,
+                                        150, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!window) return 1;
+    SetForegroundWindow(window);
+    SetFocus(window);
+    pump(60000, [&] { return !IsWindow(window); });
+    return 0;
+}
+
+// Starts a Unix program through Wine's Z: drive (the root of the Unix file
+// system). Wine gives no handle to wait on for it: callers watch its effect.
+bool startUnix(const wchar_t* shellCommand) {
+    std::wstring commandLine = std::wstring(L"Z:\\bin\\sh -c \"") + shellCommand + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+        return false;
+    }
+    if (process.hThread) CloseHandle(process.hThread);
+    if (process.hProcess) CloseHandle(process.hProcess);
+    return true;
+}
+
+DWORD WINAPI idleThread(void* stop) {
+    WaitForSingleObject(static_cast<HANDLE>(stop), INFINITE);
+    return 0;
+}
+
+// Our own window is in the foreground and focused.
+void checkLandingOnOwnWindow(User32KeyboardApi& api) {
+    const auto foreground = api.foregroundWindow();
+    check(api.currentProcess() == GetCurrentProcessId() && api.windowProcess(foreground) == GetCurrentProcessId(),
+          "GetWindowThreadProcessId gives our window's process, GetCurrentProcessId ours");
+    check(api.threadHasFocusOrActiveWindow(GetCurrentThreadId()),
+          "GetGUIThreadInfo: the thread of the focused window has a focus or active window");
+    const HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    DWORD idleId = 0;
+    const HANDLE idle = CreateThread(nullptr, 0, idleThread, stop, 0, &idleId);
+    check(idle && !api.threadHasFocusOrActiveWindow(idleId), "GetGUIThreadInfo: a thread without windows has neither");
+    SetEvent(stop);
+    if (idle) {
+        WaitForSingleObject(idle, INFINITE);
+        CloseHandle(idle);
+    }
+    CloseHandle(stop);
+
+    LandingCheck landing;
+    const auto block = landing.whyTypingWouldNotLand(api);
+    std::printf("     own window: %s\n", describe(block));
+    check(block == TypingBlock::OwnWindow, "our own window in the foreground: OwnWindow");
+
+    // Under Debian 12's Wine every process is elevated at the high level;
+    // Windows gives a process started normally the medium level.
+    const std::optional<bool> elevated = api.currentProcessElevated();
+    const auto level = api.processIntegrityLevel(GetCurrentProcessId());
+    std::printf("     elevated %d, integrity level 0x%lX\n", elevated.value_or(false) ? 1 : 0,
+                static_cast<unsigned long>(level.value_or(0)));
+    check(elevated.has_value(), "TokenElevation answers");
+    check(level && *level >= SECURITY_MANDATORY_LOW_RID && *level <= SECURITY_MANDATORY_SYSTEM_RID,
+          "TokenIntegrityLevel answers with a level between low and system");
+    check(!api.processIntegrityLevel(0), "a process that cannot be opened (the idle process, 0): refused");
+}
+
+// Some virtual key among the landing check's modifiers is down.
+bool anyModifierDown(User32KeyboardApi& api) {
+    namespace vk = scriva::win32::vk;
+    for (int key : {vk::shift, vk::control, vk::alt, vk::leftWindows, vk::rightWindows}) {
+        if (api.keyDown(key)) return true;
+    }
+    return false;
+}
+
+// The focused window of another process (this program with --target).
+void checkLandingOnOtherProcess(User32KeyboardApi& api) {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring commandLine = std::wstring(L"\"") + self + L"\" --target";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION target{};
+    AllowSetForegroundWindow(ASFW_ANY);
+    const bool started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                        &startup, &target);
+    check(started, "a target process started");
+    if (!started) return;
+    pump(10000, [&] { return api.windowProcess(api.foregroundWindow()) == target.dwProcessId; });
+    const auto foreground = api.foregroundWindow();
+    check(api.windowProcess(foreground) == target.dwProcessId,
+          "GetWindowThreadProcessId gives the other process's id for its foreground window");
+    check(api.threadHasFocusOrActiveWindow(api.windowThread(foreground)),
+          "GetGUIThreadInfo: the other process's window thread has a focus or active window");
+    check(api.processIntegrityLevel(target.dwProcessId).has_value(), "the other process's integrity level answers");
+
+    // Same user, same level (and an elevated test under Wine): keys land.
+    LandingCheck landing;
+    check(!anyModifierDown(api), "no modifier down before the X server holds one");
+    check(landing.whyTypingWouldNotLand(api) == std::nullopt, "another process's focused window: keys land");
+
+    // A Ctrl held on the X server (XTest) while the window has the X focus.
+    const bool pressed = startUnix(L"xdotool search --sync --name '^Scriva landing target$' windowfocus --sync"
+                                   L" && xdotool keydown Control_L");
+    std::optional<TypingBlock> held;
+    pump(10000, [&] { return (held = landing.whyTypingWouldNotLand(api)) == TypingBlock::ModifierHeld; });
+    std::printf("     Ctrl held: %s\n", describe(held));
+    check(pressed && held == TypingBlock::ModifierHeld, "Ctrl held through XTest: ModifierHeld");
+    const bool released = startUnix(L"xdotool keyup Control_L");
+    std::optional<TypingBlock> after = held;
+    pump(10000, [&] { return !(after = landing.whyTypingWouldNotLand(api)); });
+    std::printf("     Ctrl released: %s\n", describe(after));
+    check(released && !after, "Ctrl released: keys land again");
+
+    PostMessageW(reinterpret_cast<HWND>(foreground), WM_CLOSE, 0, 0);
+    WaitForSingleObject(target.hProcess, 10000);
+    CloseHandle(target.hThread);
+    CloseHandle(target.hProcess);
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--target") == 0) return runTarget();
     checkInputRecord();
 
     const HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -189,6 +334,12 @@ int main() {
     check(languageRequests.size() == 1 && static_cast<LayoutHandle>(languageRequests.front()) == us,
           "the window receives WM_INPUTLANGCHANGEREQUEST carrying the English (US) layout");
     check(!guard.requestEnglishIfNecessary(api), "then the guard is spent");
+
+    SetForegroundWindow(window);
+    SetFocus(window);
+    pump(3000, [&] { return GetForegroundWindow() == window && GetFocus() == window; });
+    checkLandingOnOwnWindow(api);
+    checkLandingOnOtherProcess(api);
 
     DestroyWindow(window);
     std::printf("%d failed\n", failures);

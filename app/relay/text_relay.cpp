@@ -2,6 +2,8 @@
 
 #include "text_safety.h"
 
+#include <QPointer>
+
 namespace scriva {
 
 Q_LOGGING_CATEGORY(lcRelay, "scriva.relay")
@@ -21,9 +23,22 @@ TextRelay::TextRelay(SessionLink& session, QString mobileNumber,
       m_mobileNumber(std::move(mobileNumber)),
       m_keyboard(std::move(keyboard)),
       m_typingSpeed(std::move(typingSpeed)),
-      m_pollPeriod(pollPeriod) {}
+      m_pollPeriod(pollPeriod) {
+    if (m_keyboard) {
+        // The typing may outlive this relay.
+        m_keyboard->setPauseListener([weak = QPointer<TextRelay>(this)](std::optional<TypingBlock> block) {
+            if (weak) weak->setBlock(weak->m_typingPause, block);
+        });
+    }
+}
 
 TextRelay::~TextRelay() = default;
+
+void TextRelay::setBlock(std::optional<TypingBlock>& field, std::optional<TypingBlock> block) {
+    const auto before = typingBlock();
+    field = block;
+    if (typingBlock() != before) emit typingBlockChanged();
+}
 
 void TextRelay::startTextPolling() {
     if (!m_keyboard || m_keyboard->typingUnavailable()) {
@@ -40,12 +55,18 @@ void TextRelay::startTextPolling() {
 
 void TextRelay::stopTextPolling() {
     m_textTimer.reset();
+    setBlock(m_heldBack, std::nullopt);  // no poll will look at the waiting text again
 }
 
 QCoro::Task<> TextRelay::fetchAndProcessText() {
     auto self = shared_from_this();
     const TextPoll poll = co_await m_session.fetchText(m_mobileNumber);
     if (poll.failed) co_return;
+    const bool newText = poll.text && !poll.text->isEmpty() && *poll.text != m_lastText;
+    const std::optional<TypingBlock> block = newText && m_keyboard ? m_keyboard->typingBlocked() : std::nullopt;
+    // Whatever this poll found, it is the latest word on a waiting text.
+    setBlock(m_heldBack, block);
+    if (block) co_return;  // it would not land: leave it in the record, untouched
     if (!poll.text) {
         // Nothing stored: whatever was typed last is no longer in the record.
         // (An answer other than 200 carries no ETag and proves nothing.)
@@ -60,7 +81,8 @@ QCoro::Task<> TextRelay::fetchAndProcessText() {
         }
         co_return;
     }
-    // Steps without a wait between them: no other poll can see this text as new.
+    // Steps without a wait between them, from the landing check on: no other
+    // poll can see this text as new, and typing starts on the answer given.
     simulateTyping(*poll.text);
     m_lastText = *poll.text;
     ++m_textsTaken;

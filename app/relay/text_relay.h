@@ -26,6 +26,11 @@ Q_DECLARE_LOGGING_CATEGORY(lcRelay)
 // never mixed; the first character of a text goes out before the poll that
 // fetched it goes on. The speed is read when a text starts.
 //
+// Landing: a text is taken only when it would land in a window where the
+// user wants it (the keyboard output's typingBlocked()). Until then it stays
+// in the record, untouched, and each poll looks again; typingBlock() says why.
+// A text being typed pauses the same way between characters.
+//
 // Clearing: the clear names the value it removes (its ETag), so it never
 // erases a text the phone wrote after it. Until the database confirms it, or
 // a poll finds the text gone or replaced, every poll that still reads the
@@ -58,9 +63,14 @@ public:
     void simulateTyping(const QString& text);
 
     QString lastText() const { return m_lastText; }
+    // Why a text waits, in the record or half typed; nullopt while none does.
+    std::optional<TypingBlock> typingBlock() const { return m_typingPause ? m_typingPause : m_heldBack; }
     bool typing() const { return m_typing; }
     // True while the record may still hold the last typed text.
     bool clearPending() const { return m_clearPending; }
+
+signals:
+    void typingBlockChanged();
 
 private:
     TextRelay(SessionLink& session, QString mobileNumber, std::shared_ptr<KeyboardOutput> keyboard,
@@ -69,6 +79,7 @@ private:
     // Clears the last text taken, named by its ETag.
     QCoro::Task<> clearTypedText(QByteArray etag);
     QCoro::Task<> typeQueuedTexts();
+    void setBlock(std::optional<TypingBlock>& field, std::optional<TypingBlock> block);
 
     SessionLink& m_session;
     const QString m_mobileNumber;
@@ -82,6 +93,8 @@ private:
     bool m_clearPending = false;   // the record may still hold m_lastText
     bool m_clearInFlight = false;  // a clear of m_lastText is under way
     bool m_toldNoEtag = false;
+    std::optional<TypingBlock> m_heldBack;     // a new text left in the record, and why
+    std::optional<TypingBlock> m_typingPause;  // typing paused mid-text, and why
 
     // Texts waiting to be typed, in fetch order, and whether one is being typed.
     std::deque<QString> m_typingQueue;

@@ -15,6 +15,23 @@ constexpr char kReadyToType[] = "🟢 Ready to type...";
 constexpr char kCheckInternet[] = "Please check your internet connection.";
 constexpr char kInitialDetail[] = "Please connect from mobile app";
 
+// Why a dictated text waits, one line each, with what to do about it.
+QString blockNotice(TypingBlock block) {
+    switch (block) {
+    case TypingBlock::NoFocus:
+        return QStringLiteral("No window has the keyboard focus. Click where the text should go.");
+    case TypingBlock::OwnWindow:
+        return QStringLiteral("Scriva's own window has the keyboard focus. Click where the text should go.");
+    case TypingBlock::ModifierHeld:
+        return QStringLiteral("Release the keys held on the keyboard.");
+    case TypingBlock::ElevatedTarget:
+        return QStringLiteral("Scriva can't type into a window that runs as administrator. Click into another window.");
+    case TypingBlock::KeysRefused:
+        return QStringLiteral("Windows is not taking typed keys right now. Unlock the computer or close the security prompt.");
+    }
+    return {};
+}
+
 // What one status poll makes of the phone app's dicto_status.
 struct StatusRow {
     bool connected;
@@ -102,6 +119,11 @@ QString HomePageState::typingUnavailableText() const {
     return reason ? m_localizationService.getTranslatedValue(reason->contentKey) : QString();
 }
 
+QString HomePageState::typingBlockedNotice() const {
+    const auto block = m_relay ? m_relay->typingBlock() : std::nullopt;
+    return block ? blockNotice(*block) : QString();
+}
+
 void HomePageState::update(const ScreenUpdate& change) {
     if (change.isConnected) m_isConnected = *change.isConnected;
     if (change.statusText) m_statusText = *change.statusText;
@@ -136,6 +158,9 @@ void HomePageState::startUp() {
                 return state ? state->typingSpeed() : 25.0;
             },
             m_timings.textPoll);
+        connect(m_relay.get(), &TextRelay::typingBlockChanged, this, [this] {
+            if (m_shown) update({});
+        });
     }
     updateLocalizedStrings();
 

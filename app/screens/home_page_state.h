@@ -59,6 +59,7 @@ class HomePageState : public QObject, public std::enable_shared_from_this<HomePa
     Q_PROPERTY(double blinkValue READ blinkValue NOTIFY blinkValueChanged)
     Q_PROPERTY(QString typingUnavailableTitle READ typingUnavailableTitle CONSTANT)
     Q_PROPERTY(QString typingUnavailableText READ typingUnavailableText CONSTANT)
+    Q_PROPERTY(QString typingBlockedNotice READ typingBlockedNotice NOTIFY screenUpdated)
 
 public:
     static std::shared_ptr<HomePageState> create(QString mobileNumber, HomeServices services,
@@ -74,6 +75,9 @@ public:
     double blinkValue() const;
     QString typingUnavailableTitle() const;
     QString typingUnavailableText() const;
+    // Why a dictated text waits (in the record, or half typed), in one line;
+    // empty while none does.
+    QString typingBlockedNotice() const;
     bool shown() const { return m_shown; }
     bool textPollingActive() const { return m_relay && m_relay->textPollingActive(); }
     KeyboardOutput* keyboard() const { return m_keyboard.get(); }

@@ -207,21 +207,26 @@ Rectangle {
                                 }
                             }
                             Rectangle {
+                                // While a dictated text waits because it would not land,
+                                // the reason takes the detail's place: "Ready to type"
+                                // would not be true then.
                                 objectName: "detailBox"
-                                visible: root.home.statusDetail !== ""
+                                readonly property bool blocked: root.home.typingBlockedNotice !== ""
+                                visible: blocked || root.home.statusDetail !== ""
                                 width: parent.width
                                 height: detailText.implicitHeight + 16
                                 radius: 8
-                                color: "#E3F2FD"
-                                border.color: "#90CAF9"
+                                color: blocked ? "#FFF3E0" : "#E3F2FD"
+                                border.color: blocked ? "#FFB74D" : "#90CAF9"
                                 Text {
                                     id: detailText
+                                    objectName: "detailText"
                                     anchors.centerIn: parent
                                     width: parent.width - 16
                                     horizontalAlignment: Text.AlignHCenter
                                     wrapMode: Text.Wrap
-                                    text: root.home.statusDetail
-                                    color: "#1565C0"
+                                    text: parent.blocked ? root.home.typingBlockedNotice : root.home.statusDetail
+                                    color: parent.blocked ? "#E65100" : "#1565C0"
                                     font.pixelSize: 13
                                 }
                             }

@@ -28,6 +28,7 @@ constexpr QPoint kLoginButton{275, 348};    // login screen
 constexpr QPoint kLogoutButton{62, 370};    // home screen, bottom left
 constexpr QPoint kLogoutYes{376, 265};      // logout dialog, left of the word
 constexpr QPoint kInternetClose{397, 264};  // no-connection dialog
+constexpr QPoint kDetailBox{184, 221};      // home screen, inside the left end of the detail box
 
 // Colours at those points.
 const QColor kSplashPage{0xff, 0xff, 0xff};
@@ -36,6 +37,8 @@ const QColor kHomePage{0xfa, 0xfa, 0xfa};
 const QColor kDisconnectedRed{0xe5, 0x39, 0x35};
 const QColor kYesRed{0xe5, 0x39, 0x35};
 const QColor kSplashUnderDialog{0x99, 0x99, 0x99};  // the modal dialog's dimming over white
+const QColor kDetailBlue{0xe3, 0xf2, 0xfd};
+const QColor kNoticeOrange{0xff, 0xf3, 0xe0};         // why a text waits
 
 bool canUnshareNetwork() {
     QProcess probe;
@@ -106,6 +109,16 @@ protected:
                  QStringLiteral("click"), QStringLiteral("1")});
     }
 
+    // The window that receives the text: an xterm writing what it gets to a file.
+    void startTypingTarget(const QString& typed) {
+        const QString ready = m_dir.filePath(QStringLiteral("ready"));
+        m_target.start(QStringLiteral("xterm"),
+                       {QStringLiteral("-u8"), QStringLiteral("-geometry"), QStringLiteral("80x10+0+0"),
+                        QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+                        QStringLiteral("stty raw -echo && touch '%1' && exec cat > '%2'").arg(ready, typed)});
+        ASSERT_TRUE(spinUntil([&] { return QFile::exists(ready); }, 20s));
+    }
+
     bool waitForExit(QProcess& process) {
         return spinUntil([&] { return process.state() == QProcess::NotRunning; }, 20s);
     }
@@ -127,14 +140,8 @@ TEST_F(ScrivaE2eTest, SignsInThenTypesWhatThePhoneDictatesAndFollowsThePhone) {
     EXPECT_EQ(savedNumber(), m_mobile);
     EXPECT_TRUE(near(colourAt(kStatusBorder), kDisconnectedRed));
 
-    // The window that receives the text: an xterm writing what it gets to a file.
     const QString typed = m_dir.filePath(QStringLiteral("typed"));
-    const QString ready = m_dir.filePath(QStringLiteral("ready"));
-    m_target.start(QStringLiteral("xterm"),
-                   {QStringLiteral("-u8"), QStringLiteral("-geometry"), QStringLiteral("80x10+0+0"),
-                    QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
-                    QStringLiteral("stty raw -echo && touch '%1' && exec cat > '%2'").arg(ready, typed)});
-    ASSERT_TRUE(spinUntil([&] { return QFile::exists(ready); }, 20s));
+    startTypingTarget(typed);
 
     phone({QStringLiteral("state"), QStringLiteral("connectCom")});
     ASSERT_TRUE(waitForRecord("Typing Mood", "Online")) << record().dump();
@@ -157,6 +164,76 @@ TEST_F(ScrivaE2eTest, SignsInThenTypesWhatThePhoneDictatesAndFollowsThePhone) {
     phone({QStringLiteral("state"), QStringLiteral("Background")});
     EXPECT_TRUE(waitForRecord("Homepage", "offline")) << record().dump();
     EXPECT_TRUE(waitForColour(kStatusBorder, kDisconnectedRed)) << "the status card turns red again";
+}
+
+// A dictated text is typed only where it can land: with no window focused it
+// waits in the record, and while Ctrl is held (before the text, or in its
+// middle) nothing is typed as a shortcut; each time it then arrives once, whole.
+TEST_F(ScrivaE2eTest, ATextWaitsForAFocusedWindowAndForHeldKeysThenArrivesOnce) {
+    phone({QStringLiteral("register")});
+    saveNumber();
+    startScriva();
+    ASSERT_TRUE(waitForColour(kCorner, kHomePage));
+    const QString typed = m_dir.filePath(QStringLiteral("typed"));
+    startTypingTarget(typed);
+    phone({QStringLiteral("state"), QStringLiteral("connectCom")});
+    ASSERT_TRUE(waitForRecord("Typing Mood", "Online")) << record().dump();
+
+    const auto received = [&] {
+        QFile file(typed);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    const auto arrives = [&](const QString& expected) {
+        return spinUntil([&] { return received() == expected; }, 30s);
+    };
+    const auto heldFor = [&](std::chrono::milliseconds time) {
+        spinUntil([] { return false; }, time);  // the text poll runs several times meanwhile
+    };
+    const auto focusTarget = [&] {
+        xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--class"), QStringLiteral("xterm"),
+                 QStringLiteral("windowfocus"), QStringLiteral("--sync")});
+    };
+    const QString first = QStringLiteral("नमस्ते दुनिया");
+    const QString held = QStringLiteral("held abdefg");
+    const QString longText = QStringLiteral("एक लंबा वाक्य जो धीरे धीरे टाइप होता है, and some English as well 😀 ") +
+                             QStringLiteral("क्षत्रिय ज्ञान श्री द्वार हिन्दी स्त्री");
+
+    // No window has the focus: the text stays in the record and the screen says why.
+    // Written as the phone does, without waiting for it to be taken.
+    const auto dictate = [&](const QString& text) { m_database.patch(m_mobile, {{"text", text.toStdString()}}); };
+    s_x11->focusNothing();
+    dictate(first);
+    heldFor(1500ms);
+    EXPECT_EQ(received(), QString());
+    EXPECT_EQ(field("text"), first.toStdString()) << "not taken, not cleared";
+    EXPECT_TRUE(waitForColour(kDetailBox, kNoticeOrange)) << "the notice shows";
+    focusTarget();
+    EXPECT_TRUE(arrives(first + ' ')) << received().toStdString();
+    EXPECT_TRUE(spinUntil([&] { return !record().contains("text"); }));
+    EXPECT_TRUE(waitForColour(kDetailBox, kDetailBlue)) << "the notice goes with its reason";
+
+    // Ctrl held before the text: nothing arrives, least of all ^H ^E ^L.
+    xdotool({QStringLiteral("keydown"), QStringLiteral("Control_L")});
+    auto releaseCtrl = qScopeGuard([&] { QProcess::execute(QStringLiteral("xdotool"), {"keyup", "Control_L"}); });
+    dictate(held);
+    heldFor(1500ms);
+    EXPECT_EQ(received(), first + ' ');
+    EXPECT_EQ(field("text"), held.toStdString());
+    xdotool({QStringLiteral("keyup"), QStringLiteral("Control_L")});
+    EXPECT_TRUE(arrives(first + ' ' + held + ' ')) << received().toStdString();
+
+    // Ctrl pressed in the middle of a long text: it pauses and goes on after the release.
+    const QString before = received();
+    dictate(longText);
+    ASSERT_TRUE(spinUntil([&] { return received().size() > before.size() + 10; }, 20s));
+    xdotool({QStringLiteral("keydown"), QStringLiteral("Control_L")});
+    heldFor(300ms);
+    const QString atPause = received();
+    heldFor(1000ms);
+    EXPECT_EQ(received(), atPause) << "nothing typed while Ctrl is down";
+    EXPECT_LT(atPause.size(), (before + longText).size()) << "the text ended before Ctrl went down";
+    xdotool({QStringLiteral("keyup"), QStringLiteral("Control_L")});
+    EXPECT_TRUE(arrives(before + longText + ' ')) << received().toStdString();
 }
 
 TEST_F(ScrivaE2eTest, LogoutThroughTheDialogForgetsTheNumberAndLeavesItInTheField) {

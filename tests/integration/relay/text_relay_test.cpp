@@ -210,3 +210,48 @@ TEST(TextRelay, APollUnderWayWhenTheOwnerLetsGoStillTypesAndClears) {
     EXPECT_TRUE(spinUntil([&] { return watch.expired(); }))
         << "the relay is freed once its work is done";
 }
+
+// A text that would not land (no focus, a key held...) stays in the record,
+// untouched, for as long as that lasts; then it is typed once and cleared. A
+// text that stops landing half way pauses and goes on where it stopped.
+TEST(TextRelay, ATextThatWouldNotLandWaitsInTheRecordAndATypedOnePausesMidway) {
+    ASSERT_FALSE(SessionDatabase::url().isEmpty()) << "session database not running";
+    SessionDatabase db;
+    db.put(kMobile, {{"dicto_status", "connectCom"}});
+    RelayFixture f(db.baseUrl());
+    std::vector<std::optional<TypingBlock>> told;
+    QObject::connect(f.relay.get(), &TextRelay::typingBlockChanged, [&] { told.push_back(f.relay->typingBlock()); });
+    f.keyboard->setTypingBlocked(TypingBlock::NoFocus);
+    f.relay->startTextPolling();
+
+    db.patch(kMobile, {{"text", "नमस्ते"}});
+    ASSERT_TRUE(spinUntil([&] { return f.relay->typingBlock() == TypingBlock::NoFocus; }));
+    f.keyboard->setTypingBlocked(TypingBlock::ModifierHeld);
+    ASSERT_TRUE(spinUntil([&] { return f.relay->typingBlock() == TypingBlock::ModifierHeld; }));
+    spinUntil([] { return false; }, 300ms);  // several more polls
+    EXPECT_EQ(f.keyboard->typeCalls(), 0);
+    EXPECT_EQ(db.record(kMobile)["text"], "नमस्ते") << "not taken, not cleared";
+
+    f.keyboard->setTypingBlocked(std::nullopt);
+    ASSERT_TRUE(spinUntil([&] { return !db.record(kMobile).contains("text") && !f.keyboard->typing(); }));
+    EXPECT_EQ(f.keyboard->typedText(), QString::fromUtf8("नमस्ते "));
+    EXPECT_EQ(f.relay->typingBlock(), std::nullopt);
+    EXPECT_EQ(told, (std::vector<std::optional<TypingBlock>>{TypingBlock::NoFocus, TypingBlock::ModifierHeld,
+                                                              std::nullopt}));
+
+    // Midway: a key pressed while a long text is typed.
+    f.keyboard->clearEvents();
+    const QString longText = QString(300, QChar('x')) + QString::fromUtf8("अंत");
+    db.patch(kMobile, {{"text", longText.toStdString()}});
+    ASSERT_TRUE(spinUntil([&] { return f.keyboard->typedText().size() > 20; }));
+    f.keyboard->setTypingBlocked(TypingBlock::ModifierHeld);
+    ASSERT_TRUE(spinUntil([&] { return f.relay->typingBlock() == TypingBlock::ModifierHeld; }));
+    const qsizetype typedAtPause = f.keyboard->typedText().size();
+    spinUntil([] { return false; }, 300ms);
+    EXPECT_EQ(f.keyboard->typedText().size(), typedAtPause) << "nothing typed while the key is held";
+    EXPECT_LT(typedAtPause, longText.size());
+    f.keyboard->setTypingBlocked(std::nullopt);
+    ASSERT_TRUE(spinUntil([&] { return !f.keyboard->typing(); }, 10s));
+    EXPECT_EQ(f.keyboard->typedText(), longText + ' ') << "nothing dropped, nothing twice";
+    EXPECT_EQ(f.relay->typingBlock(), std::nullopt);
+}

@@ -35,6 +35,7 @@ class ShownFields : public QObject {
     Q_PROPERTY(double blinkValue MEMBER blinkValue NOTIFY changed)
     Q_PROPERTY(QString typingUnavailableTitle MEMBER typingUnavailableTitle NOTIFY changed)
     Q_PROPERTY(QString typingUnavailableText MEMBER typingUnavailableText NOTIFY changed)
+    Q_PROPERTY(QString typingBlockedNotice MEMBER typingBlockedNotice NOTIFY changed)
 public:
     QString mobileNumber = QString::fromLatin1(kMobile);
     QString statusText = QStringLiteral("Disconnected");
@@ -44,6 +45,7 @@ public:
     double blinkValue = 0;
     QString typingUnavailableTitle;
     QString typingUnavailableText;
+    QString typingBlockedNotice;
     Q_INVOKABLE void setTypingSpeedFromSlider(double) {}
     Q_INVOKABLE void saveTypingSpeedFromSlider(double) {}
     Q_INVOKABLE void startLogout() {}
@@ -131,6 +133,16 @@ TEST(HomeScreenDrawing, FieldsAsShown) {
     emit fields.changed();
     EXPECT_FALSE(detail->isVisible());
     EXPECT_TRUE(screen.find("autoConnectBox")->isVisible());
+
+    // Why a dictated text waits takes the detail's place while it holds.
+    fields.statusDetail = QStringLiteral("Ready to type...");
+    fields.typingBlockedNotice = QStringLiteral("Release the keys held on the keyboard.");
+    emit fields.changed();
+    EXPECT_TRUE(detail->isVisible());
+    EXPECT_EQ(screen.find("detailText")->property("text").toString(), fields.typingBlockedNotice);
+    fields.typingBlockedNotice.clear();
+    emit fields.changed();
+    EXPECT_EQ(screen.find("detailText")->property("text").toString(), fields.statusDetail);
 
     // Why nothing is typed here (a Wayland session), when the keyboard says so.
     EXPECT_FALSE(screen.find("typingUnavailableBox")->isVisible());

@@ -126,6 +126,11 @@ Window X11Session::focusedWindow() {
     return focus;
 }
 
+void X11Session::focusNothing() {
+    XSetInputFocus(m_display, None, RevertToNone, CurrentTime);
+    XSync(m_display, False);
+}
+
 Window X11Session::createFocusedWindow(const QRect& geometry) {
     const ::Window window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), geometry.x(), geometry.y(),
                                                 static_cast<unsigned>(geometry.width()),

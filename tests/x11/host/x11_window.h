@@ -47,6 +47,8 @@ public:
     // Viewable top-level windows from bottom to top.
     std::vector<Window> stackingOrder();
     Window focusedWindow();
+    // Takes the keyboard focus away from every window (focus None).
+    void focusNothing();
 
     // A plain window of the test's own, mapped, raised and focused, standing in
     // for another program in front of the window under test.

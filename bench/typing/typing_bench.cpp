@@ -5,7 +5,11 @@
 // and what arrived), characters per second, and actual over nominal time.
 // Run on an X display of its own: bench/typing/run.sh does that.
 //
-// Options: --runs N (5)  --chars N (2000)  --delays 5,25  --targets xterm,qt
+// The target "starved" is xterm at the lowest priority (nice 19) while every
+// core is kept busy: it reads its key events late, long after the keyboard
+// mapping that they need may have changed.
+//
+// Options: --runs N (5)  --chars N (2000)  --delays 5,25  --targets xterm,qt,starved
 #include "linux_utils.h"
 #include "typing.h"
 #include "typing_targets.h"
@@ -19,6 +23,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -102,7 +107,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int runs = 5, chars = 2000;
     QList<int> delays{5, 25};
-    QStringList targets{QStringLiteral("xterm"), QStringLiteral("qt")};
+    QStringList targets{QStringLiteral("xterm"), QStringLiteral("qt"), QStringLiteral("starved")};
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == "--runs") runs = args[i + 1].toInt();
@@ -130,8 +135,11 @@ int main(int argc, char** argv) {
     };
     std::map<Key, std::vector<Result>> all;
     for (const QString& name : targets) {
-        TypingTarget target(name == "xterm" ? TypingTarget::Kind::XTerm : TypingTarget::Kind::QtWindow,
-                            QStringLiteral(SCRIVA_TEXT_WINDOW));
+        const bool starved = name == "starved";
+        TypingTarget target(name == "qt" ? TypingTarget::Kind::QtWindow : TypingTarget::Kind::XTerm,
+                            QStringLiteral(SCRIVA_TEXT_WINDOW), starved ? 19 : 0);
+        std::optional<scriva::test::BusyCores> busy;
+        if (starved) busy.emplace();
         if (!target.ready()) {
             std::fprintf(stderr, "%s did not start\n", qPrintable(name));
             return 1;

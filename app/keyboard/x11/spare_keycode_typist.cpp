@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include <cstring>
+#include <string>
+
+#include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 // X11 headers last: their macros (None, Bool, KeyPress...) clash with Qt's names.
@@ -22,6 +27,12 @@ constexpr std::size_t lookahead = 256;
 
 // How long after the last key the original keyboard mapping comes back.
 constexpr std::chrono::milliseconds restoreAfterIdle(1000);
+
+// The longest a receiving program that keeps a thread busy holds on to a
+// keycode it was sent; and how often its threads are looked at meanwhile.
+constexpr std::chrono::milliseconds busyTargetLimit(3000);
+constexpr std::chrono::milliseconds lookAtTargetEvery(2);
+constexpr std::chrono::milliseconds waitForTarget(5);
 
 // Xlib's default error handler ends the process. A refused mapping change
 // must not take the program down: it is caught here and the keyboard map
@@ -121,10 +132,11 @@ std::chrono::milliseconds SpareKeycodeTypist::delayBefore(std::span<const TypedC
         if (now - slot.mappedAt < m_settle) return until(slot.mappedAt + m_settle, now);
         return std::chrono::milliseconds(0);
     }
-    // No keycode free yet: wait for the first that will be.
+    // No keycode free yet: wait for the first that will be, or, when their
+    // time has come, for the receiving program to catch up.
     Clock::time_point first = Clock::time_point::max();
     for (const Slot& slot : m_slots) first = std::min(first, reusableAt(slot));
-    return until(first, now);
+    return first <= now ? waitForTarget : until(first, now);
 }
 
 std::size_t SpareKeycodeTypist::mappingHorizon() const {
@@ -159,7 +171,7 @@ void SpareKeycodeTypist::mapUpcoming(std::span<const TypedCharacter> upcoming, C
         std::size_t best = m_slots.size();
         for (std::size_t s = 0; s < m_slots.size(); ++s) {
             const Slot& slot = m_slots[s];
-            if (reusableAt(slot) > now || needed.contains(slot.keysym)) continue;
+            if (reusableAt(slot) > now || needed.contains(slot.keysym) || !caughtUp(slot, now)) continue;
             if (best == m_slots.size() || slot.lastPressAt < m_slots[best].lastPressAt) best = s;
         }
         if (best == m_slots.size()) break;
@@ -254,18 +266,33 @@ std::optional<TypingBlock> SpareKeycodeTypist::blockedNow() {
         if (child == None) return TypingBlock::NoFocus;
         focus = child;
     }
-    if (ownsWindow(focus)) return TypingBlock::OwnWindow;
+    m_focusPid = focusProcess(focus);
+    if (m_focusPid == static_cast<long>(getpid())) return TypingBlock::OwnWindow;
     if (modifierHeld()) return TypingBlock::ModifierHeld;
     return std::nullopt;
 }
 
-bool SpareKeycodeTypist::ownsWindow(unsigned long focus) {
-    if (focus == m_lastFocus) return m_lastFocusOwn;
+namespace {
+
+// A text property of window, or empty.
+std::string textProperty(Display* display, Window window, Atom property) {
+    XTextProperty text{};
+    if (!XGetTextProperty(display, window, &text, property) || !text.value) return {};
+    std::string value(reinterpret_cast<const char*>(text.value), text.nitems);
+    XFree(text.value);
+    return value;
+}
+
+}  // namespace
+
+long SpareKeycodeTypist::focusProcess(unsigned long focus) {
+    if (focus == m_lastFocus) return m_focusPid;
     // The first window on the way up to the root that names its process
-    // (_NET_WM_PID, set on top-level windows by Qt, GTK, xterm...) tells.
+    // (_NET_WM_PID, set on top-level windows by Qt, GTK, xterm...) tells,
+    // when it runs on this computer (WM_CLIENT_MACHINE).
     const Atom pidAtom = XInternAtom(m_display, "_NET_WM_PID", False);
     const Window root = DefaultRootWindow(m_display);
-    bool own = false;
+    long pid = 0;
     for (Window window = focus; window != None && window != root;) {
         Atom type = None;
         int format = 0;
@@ -274,10 +301,12 @@ bool SpareKeycodeTypist::ownsWindow(unsigned long focus) {
         const bool named = XGetWindowProperty(m_display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
                                               &count, &after, &data) == Success &&
                            data && format == 32 && count == 1;
-        const unsigned long pid = named ? *reinterpret_cast<unsigned long*>(data) : 0;
+        if (named) pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
         if (data) XFree(data);
         if (named) {
-            own = pid == static_cast<unsigned long>(getpid());
+            char host[256] = {};
+            gethostname(host, sizeof host - 1);
+            if (textProperty(m_display, window, XA_WM_CLIENT_MACHINE) != host) pid = 0;
             break;
         }
         Window parentRoot = None, parent = None;
@@ -288,8 +317,48 @@ bool SpareKeycodeTypist::ownsWindow(unsigned long focus) {
         window = parent;
     }
     m_lastFocus = focus;
-    m_lastFocusOwn = own;
-    return own;
+    return pid;
+}
+
+SpareKeycodeTypist::Activity SpareKeycodeTypist::activityOf(long pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* directory = opendir(tasks.c_str());
+    if (!directory) return Activity::Gone;
+    bool busy = false, stopped = false;
+    while (const dirent* entry = readdir(directory)) {
+        if (entry->d_name[0] == '.') continue;
+        const int file = ::open((tasks + '/' + entry->d_name + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+        if (file < 0) continue;  // the thread has just ended
+        char stat[512];
+        const ssize_t length = ::read(file, stat, sizeof stat - 1);
+        ::close(file);
+        if (length <= 0) continue;
+        stat[length] = 0;
+        // "tid (name) S ...": the name may hold anything, the state follows its last ')'.
+        const char* nameEnd = std::strrchr(stat, ')');
+        const char state = nameEnd && nameEnd[1] == ' ' ? nameEnd[2] : 'R';
+        if (state == 'T' || state == 't') stopped = true;
+        else if (state != 'S' && state != 'I' && state != 'Z' && state != 'X') busy = true;  // R, D, ...
+    }
+    closedir(directory);
+    return stopped ? Activity::Stopped : busy ? Activity::Busy : Activity::Asleep;
+}
+
+bool SpareKeycodeTypist::caughtUp(const Slot& slot, Clock::time_point now) {
+    if (slot.pressedFor == 0 || slot.lastPressAt == Clock::time_point{}) return true;
+    Progress& progress = m_progress[slot.pressedFor];
+    // Seen asleep a settle after the press: by then the press was waiting in
+    // its connection, and a program asleep has read everything there.
+    const auto seenAfter = slot.lastPressAt + m_settle;
+    if (progress.caughtUpAt >= seenAfter) return true;
+    if (now - progress.lookedAt >= lookAtTargetEvery) {
+        progress.lookedAt = now;
+        const Activity activity = activityOf(slot.pressedFor);
+        progress.stopped = activity == Activity::Stopped;
+        if (activity == Activity::Asleep || activity == Activity::Gone) progress.caughtUpAt = now;
+    }
+    if (progress.caughtUpAt >= seenAfter) return true;
+    return !progress.stopped && now - slot.lastPressAt >= busyTargetLimit;
 }
 
 bool SpareKeycodeTypist::modifierHeld() {
@@ -324,6 +393,7 @@ bool SpareKeycodeTypist::sendCharacter(const TypedCharacter& character) {
     const auto now = Clock::now();
     slot.lastPressAt = now;
     slot.waitingForFirstPress = false;
+    slot.pressedFor = m_focusPid;
     // The pace, smoothed; a gap longer than a settle (a new text) starts afresh.
     const auto gap = std::chrono::duration_cast<std::chrono::microseconds>(now - m_lastSendAt);
     m_pace = gap > m_settle ? std::chrono::microseconds(0) : (3 * m_pace + gap) / 4;
@@ -345,6 +415,13 @@ void SpareKeycodeTypist::restoreWhenSettled() {
     if (now - lastPress < restoreAfterIdle) {
         m_restoreTimer.start(until(lastPress + restoreAfterIdle, now));
         return;
+    }
+    // Not while a receiving program may still read keys with our mapping.
+    for (const Slot& slot : m_slots) {
+        if (slot.keysym != NoSymbol && !caughtUp(slot, now)) {
+            m_restoreTimer.start(m_settle);
+            return;
+        }
     }
     restoreNow();
     XFlush(m_display);

@@ -31,6 +31,14 @@ namespace scriva::x11 {
 // keeps its character for as long as the pace allows (a busy receiving
 // program may handle a key later than a settle). The original mapping comes
 // back a second after the last key.
+//
+// A receiving program that gets no CPU for a while (a busy machine, a program
+// at low priority) reads its key events late, and translates each with the
+// mapping of that moment. So a keycode pressed for a program on this computer
+// (_NET_WM_PID of the focus window) is not remapped until that program has
+// been seen caught up since the press: every thread of it asleep, waiting for
+// input. A program that is never all asleep (a busy worker thread) holds a
+// keycode at most a few seconds, one that is stopped holds it until it runs.
 class SpareKeycodeTypist final : public KeyEventSink {
 public:
     using Clock = std::chrono::steady_clock;
@@ -55,6 +63,15 @@ private:
         Clock::time_point mappedAt{};
         Clock::time_point lastPressAt{};
         bool waitingForFirstPress = false;  // mapped for a character still to come
+        long pressedFor = 0;                // process that had the focus at the last press; 0: unknown
+    };
+
+    // What the threads of a receiving program are doing.
+    enum class Activity { Asleep, Busy, Stopped, Gone };
+    struct Progress {
+        Clock::time_point lookedAt{};
+        Clock::time_point caughtUpAt{};  // last seen asleep
+        bool stopped = false;
     };
 
     SpareKeycodeTypist(_XDisplay* display, void* xkb, const std::vector<unsigned char>& spare,
@@ -68,8 +85,10 @@ private:
     void writeSlotsThroughCore(const std::vector<std::size_t>& changed);
     void restoreWhenSettled();
     void restoreNow();
-    bool ownsWindow(unsigned long focus);
+    long focusProcess(unsigned long focus);
     bool modifierHeld();
+    bool caughtUp(const Slot& slot, Clock::time_point now);
+    static Activity activityOf(long pid);
 
     _XDisplay* m_display;
     void* m_xkb;  // XkbDescPtr: the client copy of the keyboard map, or null without XKB
@@ -80,9 +99,10 @@ private:
     std::chrono::microseconds m_pace{0};                      // recent time between characters
     std::unordered_map<unsigned long, std::size_t> m_slotOf;  // keysym -> slot now carrying it
     QTimer m_restoreTimer;
-    // The focus window last looked at, and whether it is one of this process's.
+    // The focus window last looked at and its process (0: unknown, or on another computer).
     unsigned long m_lastFocus = 0;
-    bool m_lastFocusOwn = false;
+    long m_focusPid = 0;
+    std::unordered_map<long, Progress> m_progress;  // per receiving process
 };
 
 }  // namespace scriva::x11

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 namespace scriva::test {
 
@@ -25,7 +26,26 @@ QString xdotool(const QStringList& arguments) {
 
 }  // namespace
 
-TypingTarget::TypingTarget(Kind kind, const QString& textWindowProgram) : m_kind(kind) {
+BusyCores::BusyCores(int limitSeconds) {
+    for (int core = 0; core < QThread::idealThreadCount(); ++core) {
+        auto spinner = std::make_unique<QProcess>();
+        // Bounded by itself too, should this process die without cleaning up.
+        spinner->start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("end=$((SECONDS + %1)); "
+                                                                                    "while [ $SECONDS -lt $end ]; do :; done")
+                                                                         .arg(limitSeconds)});
+        spinner->waitForStarted(5000);
+        m_spinners.push_back(std::move(spinner));
+    }
+}
+
+BusyCores::~BusyCores() {
+    for (auto& spinner : m_spinners) {
+        spinner->kill();
+        spinner->waitForFinished(3000);
+    }
+}
+
+TypingTarget::TypingTarget(Kind kind, const QString& textWindowProgram, int niceness) : m_kind(kind) {
     const QString output = m_dir.filePath(QStringLiteral("received"));
     const QString readyFile = m_dir.filePath(QStringLiteral("ready"));
     if (kind == Kind::XTerm) {
@@ -36,11 +56,13 @@ TypingTarget::TypingTarget(Kind kind, const QString& textWindowProgram) : m_kind
         // line length limit, no signals.
         const QString script = QStringLiteral("stty raw -echo && : > '%1' && touch '%2' && exec cat >> '%1'")
                                    .arg(output, readyFile);
-        m_process.start(QStringLiteral("xterm"), {QStringLiteral("-u8"), QStringLiteral("-geometry"),
+        m_process.start(QStringLiteral("nice"), {QStringLiteral("-n"), QString::number(niceness), QStringLiteral("xterm"),
+                                                 QStringLiteral("-u8"), QStringLiteral("-geometry"),
                                                  QStringLiteral("120x20+0+0"), QStringLiteral("-e"),
                                                  QStringLiteral("sh"), QStringLiteral("-c"), script});
     } else {
-        m_process.start(textWindowProgram, {output, readyFile});
+        m_process.start(QStringLiteral("nice"),
+                        {QStringLiteral("-n"), QString::number(niceness), textWindowProgram, output, readyFile});
     }
     if (!m_process.waitForStarted(10000)) return;
     const bool started = spinUntil([&] { return QFileInfo::exists(readyFile); });

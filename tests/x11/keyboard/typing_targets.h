@@ -9,19 +9,36 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <vector>
 
 namespace scriva::test {
+
+// Keeps every core busy (one spinning process per core, at normal priority)
+// for as long as it lives, at most limitSeconds: a machine where the program
+// that receives the keys gets little CPU time.
+class BusyCores {
+public:
+    explicit BusyCores(int limitSeconds = 600);
+    ~BusyCores();
+    BusyCores(const BusyCores&) = delete;
+    BusyCores& operator=(const BusyCores&) = delete;
+
+private:
+    std::vector<std::unique_ptr<QProcess>> m_spinners;
+};
 
 class TypingTarget {
 public:
     enum class Kind { XTerm, QtWindow };
 
-    // Starts the program and waits until it is ready; check ready().
-    TypingTarget(Kind kind, const QString& textWindowProgram);
+    // Starts the program (at the given nice value) and waits until it is
+    // ready; check ready().
+    TypingTarget(Kind kind, const QString& textWindowProgram, int niceness = 0);
     ~TypingTarget();
 
     bool ready() const { return m_ready; }
     QString name() const { return m_kind == Kind::XTerm ? QStringLiteral("xterm") : QStringLiteral("Qt window"); }
+    qint64 processId() const { return m_process.processId(); }
     // Gives the window the keyboard focus (XSetInputFocus through xdotool).
     bool focus();
     // What arrived so far, decoded from UTF-8.

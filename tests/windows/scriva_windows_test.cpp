@@ -145,13 +145,18 @@ TEST_F(ScrivaWindowsTest, TheDeployedProgramOpensHomeTypesWhatThePhoneSaysAndEnd
     phone({QStringLiteral("state"), QStringLiteral("connectCom")});
     ASSERT_TRUE(waitForRecord("Typing Mood", "Online")) << record().dump();
 
-    // The window that receives the text comes to the front with the focus in its edit control.
+    // Dictated while Scriva's own window is in front (it minimises itself only
+    // 5 s after the connection): typed there, the text would be lost, so it
+    // stays in the record, untouched, through several text polls.
+    const QString sentence = QStringLiteral("नमस्ते, आज मौसम अच्छा है 😀");
+    m_database.patch(m_mobile, {{"text", sentence.toStdString()}});
+    spinUntil([] { return false; }, 1500ms);
+    EXPECT_EQ(field("text"), sentence.toStdString()) << "not taken, not cleared";
+
+    // The window that receives the text comes to the front with the focus in
+    // its edit control: the waiting text arrives there, once.
     const QString typed = m_dir.filePath(QStringLiteral("typed"));
     startWine(m_target, {windowsPath(QStringLiteral(SCRIVA_PROBE)), QStringLiteral("target"), windowsPath(typed)});
-    ASSERT_TRUE(spinUntil([&] { return QFile::exists(typed); }, 60s));
-
-    const QString sentence = QStringLiteral("नमस्ते, आज मौसम अच्छा है 😀");
-    phone({QStringLiteral("say"), sentence});
     const QString expected = sentence + QLatin1Char(' ');
     EXPECT_TRUE(spinUntil([&] { return readFile(typed) == expected; }, 60s))
         << "received [" << readFile(typed).toStdString() << "]";

@@ -82,12 +82,24 @@ std::shared_ptr<SpareKeycodeTypist> SpareKeycodeTypist::open(std::chrono::millis
         xkb = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
     }
     return std::shared_ptr<SpareKeycodeTypist>(
-        new SpareKeycodeTypist(display, xkb, spare, std::max(keysymsPerKeycode, 2), settle));
+        new SpareKeycodeTypist(display, xkb, xkbEvent, spare, std::max(keysymsPerKeycode, 2), settle));
 }
 
-SpareKeycodeTypist::SpareKeycodeTypist(_XDisplay* display, void* xkb, const std::vector<unsigned char>& spare,
-                                       int keysymsPerKeycode, std::chrono::milliseconds settle)
-    : m_display(display), m_xkb(xkb), m_keysymsPerKeycode(keysymsPerKeycode), m_settle(settle) {
+SpareKeycodeTypist::SpareKeycodeTypist(_XDisplay* display, void* xkb, int xkbEventBase,
+                                       const std::vector<unsigned char>& spare, int keysymsPerKeycode,
+                                       std::chrono::milliseconds settle)
+    : m_display(display),
+      m_xkb(xkb),
+      m_xkbEventBase(xkbEventBase),
+      m_keysymsPerKeycode(keysymsPerKeycode),
+      m_settle(settle) {
+    if (m_xkb) {
+        // The modifiers held come as events: asked before every character,
+        // they then cost no round trip to the server.
+        XkbSelectEventDetails(m_display, XkbUseCoreKbd, XkbStateNotify, XkbModifierBaseMask, XkbModifierBaseMask);
+        XkbStateRec state{};
+        if (XkbGetState(m_display, XkbUseCoreKbd, &state) == Success) m_baseModifiers = state.base_mods;
+    }
     for (unsigned char keycode : spare) m_slots.push_back(Slot{keycode});
     m_restoreTimer.setSingleShot(true);
     m_restoreTimer.setTimerType(Qt::PreciseTimer);
@@ -362,6 +374,18 @@ bool SpareKeycodeTypist::caughtUp(const Slot& slot, Clock::time_point now) {
 }
 
 bool SpareKeycodeTypist::modifierHeld() {
+    if (m_xkb) {
+        // Lock (Caps Lock) changes nothing while its key is down.
+        while (XPending(m_display)) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            const auto* xkbEvent = reinterpret_cast<const XkbEvent*>(&event);
+            if (event.type == m_xkbEventBase && xkbEvent->any.xkb_type == XkbStateNotify) {
+                m_baseModifiers = xkbEvent->state.base_mods;
+            }
+        }
+        return (m_baseModifiers & ~LockMask) != 0;
+    }
     char keys[32] = {};
     XQueryKeymap(m_display, keys);
     XModifierKeymap* modifiers = XGetModifierMapping(m_display);

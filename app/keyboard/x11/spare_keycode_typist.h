@@ -74,7 +74,7 @@ private:
         bool stopped = false;
     };
 
-    SpareKeycodeTypist(_XDisplay* display, void* xkb, const std::vector<unsigned char>& spare,
+    SpareKeycodeTypist(_XDisplay* display, void* xkb, int xkbEventBase, const std::vector<unsigned char>& spare,
                        int keysymsPerKeycode, std::chrono::milliseconds settle);
 
     Clock::time_point reusableAt(const Slot& slot) const;
@@ -92,6 +92,8 @@ private:
 
     _XDisplay* m_display;
     void* m_xkb;  // XkbDescPtr: the client copy of the keyboard map, or null without XKB
+    int m_xkbEventBase;
+    unsigned int m_baseModifiers = 0;  // modifiers of the keys held down, kept from XKB's events
     int m_keysymsPerKeycode;
     std::chrono::milliseconds m_settle;
     std::vector<Slot> m_slots;                                // in keycode order

@@ -2,6 +2,10 @@
 
 #include "session_record.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
 #include <nlohmann/json.hpp>
 
 #include <utility>
@@ -45,18 +49,101 @@ RecordTouch touchedKeys(const ServerEvent& event) {
                                             nullptr, false);
     if (!json.is_object() || !json.contains("path") || !json["path"].is_string()) return {};
     const std::string path = json["path"].get<std::string>();
+    const nlohmann::json data = json.contains("data") ? json["data"] : nlohmann::json();
+    // A text only matters when there is one: its removal (our own clear
+    // among them) leaves nothing to type.
+    const auto textIn = [](const nlohmann::json& object) {
+        return object.is_object() && object.contains(record::kText) && !object[record::kText].is_null();
+    };
     // The first segment of the path names the key; "/" is the record itself.
     const auto first = path.find_first_not_of('/');
     if (first == std::string::npos) {
-        const auto& data = json.contains("data") ? json["data"] : nlohmann::json();
-        // A patch at the record names the keys it changes; a put replaces everything.
-        if (event.name == "patch" && data.is_object()) {
-            return {data.contains(record::kText), data.contains(record::kDictoStatus)};
-        }
-        return {true, true};
+        // A patch names the keys it changes; a put replaces the whole record.
+        if (event.name == "patch") return {textIn(data), data.is_object() && data.contains(record::kDictoStatus)};
+        return {textIn(data), true};
     }
     const std::string key = path.substr(first, path.find('/', first) - first);
-    return {key == record::kText, key == record::kDictoStatus};
+    return {key == record::kText && !(path.size() == first + key.size() && data.is_null()), key == record::kDictoStatus};
+}
+
+RecordEventStream::RecordEventStream(QNetworkAccessManager* network, QUrl address,
+                                     std::chrono::milliseconds silenceLimit)
+    : m_network(network), m_address(std::move(address)) {
+    m_silence.setSingleShot(true);
+    m_silence.setInterval(silenceLimit);
+    connect(&m_silence, &QTimer::timeout, this, [this] { end(QStringLiteral("no keep-alive in time")); });
+}
+
+RecordEventStream::~RecordEventStream() { close(); }
+
+void RecordEventStream::open() {
+    close();
+    if (!m_network) return;
+    QNetworkRequest request(m_address);
+    request.setRawHeader("Accept", "text/event-stream");
+    // The database may send the stream from another host (307).
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    m_parser = {};
+    m_reply = m_network->get(request);
+    QNetworkReply* reply = m_reply;
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+        if (reply != m_reply || m_streaming) return;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status >= 300 && status < 400) return;  // the redirect is being followed
+        const QByteArray type = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+        if (status != 200 || !type.startsWith("text/event-stream")) {
+            close();
+            emit notStreaming(status);
+            return;
+        }
+        m_streaming = true;
+        m_silence.start();
+        emit opened();
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+        if (reply == m_reply && m_streaming) readEvents();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        if (reply != m_reply) return;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!m_streaming && status.isValid() && status.toInt() != 200) {
+            close();
+            emit notStreaming(status.toInt());
+            return;
+        }
+        end(m_streaming ? QStringLiteral("the stream ended") : QStringLiteral("no stream opened"));
+    });
+}
+
+void RecordEventStream::close() {
+    m_silence.stop();
+    m_streaming = false;
+    if (QNetworkReply* reply = m_reply) {
+        m_reply = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+}
+
+void RecordEventStream::end(const QString& reason) {
+    close();
+    emit lost(reason);
+}
+
+void RecordEventStream::readEvents() {
+    m_silence.start();  // anything heard counts as life
+    for (const ServerEvent& event : m_parser.feed(m_reply->readAll())) {
+        if (event.name == "cancel" || event.name == "auth_revoked") {
+            end(QString::fromLatin1(event.name));
+            return;
+        }
+        const RecordTouch keys = touchedKeys(event);
+        if (keys.text || keys.status) emit touched(keys);
+        if (!m_reply) return;  // closed by a receiver
+    }
 }
 
 }  // namespace scriva
+

@@ -2,8 +2,16 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
 
+#include <chrono>
 #include <vector>
+
+class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace scriva {
 
@@ -32,8 +40,10 @@ private:
     QList<QByteArray> m_data;
 };
 
-// Which keys of the session record a "put" or "patch" event of the record's
-// stream may have changed. A put at "/" replaces the whole record: both.
+// What a "put" or "patch" event of the record's stream asks for: a text read
+// when it may bring a text (not when it removes one: our own clears), a
+// status check when it may change dicto_status. A put at "/" replaces the
+// whole record, dicto_status included.
 struct RecordTouch {
     bool text = false;
     bool status = false;  // dicto_status
@@ -41,4 +51,40 @@ struct RecordTouch {
 };
 RecordTouch touchedKeys(const ServerEvent& event);
 
+// The event stream of one location of the database (GET with Accept:
+// text/event-stream), kept open: redirects are followed, events are read as
+// they come, and a stream that has been silent longer than silenceLimit
+// (the database sends keep-alive about every 30 s) counts as lost. Nothing
+// is retried here: the owner decides when to open again.
+class RecordEventStream : public QObject {
+    Q_OBJECT
+public:
+    RecordEventStream(QNetworkAccessManager* network, QUrl address,
+                      std::chrono::milliseconds silenceLimit = std::chrono::seconds(45));
+    ~RecordEventStream() override;
+
+    void open();
+    void close();
+    // Open, answered with a stream, and heard from within the silence limit.
+    bool healthy() const { return m_streaming; }
+
+signals:
+    void opened();                    // the database answered with a stream
+    void touched(scriva::RecordTouch keys);  // a put or patch that may change these keys
+    void lost(const QString& reason);        // ended, cut, silent, cancel or auth_revoked
+    void notStreaming(int status);           // answered, but not with a stream
+
+private:
+    void readEvents();
+    void end(const QString& reason);
+
+    QPointer<QNetworkAccessManager> m_network;
+    const QUrl m_address;
+    QPointer<QNetworkReply> m_reply;
+    ServerEventParser m_parser;
+    QTimer m_silence;
+    bool m_streaming = false;
+};
+
 }  // namespace scriva
+

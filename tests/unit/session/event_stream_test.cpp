@@ -56,9 +56,11 @@ TEST(TouchedKeys, FromThePathAndForAPatchAtTheRecordFromItsKeys) {
         RecordTouch touch;
     } cases[] = {
         {"put", R"({"path":"/","data":{"text":"a"}})", {true, true}},  // the whole record replaced
-        {"put", R"({"path":"/","data":null})", {true, true}},
+        {"put", R"({"path":"/","data":{"dicto_status":"HomePage"}})", {false, true}},
+        {"put", R"({"path":"/","data":null})", {false, true}},
         {"put", R"({"path":"/text","data":"hello"})", {true, false}},
-        {"put", R"({"path":"/text","data":null})", {true, false}},
+        {"put", R"({"path":"/text","data":null})", {false, false}},  // removed: our own clear, say
+        {"patch", R"({"path":"/","data":{"text":null}})", {false, false}},
         {"put", R"({"path":"/dicto_status","data":"connectCom"})", {false, true}},
         {"put", R"({"path":"/dicto_status/x","data":1})", {false, true}},
         {"put", R"({"path":"/scriva_status","data":"Online"})", {false, false}},  // our own write

@@ -1,0 +1,73 @@
+#include "session_doorbell.h"
+
+#include "session_link.h"
+
+#include <algorithm>
+
+namespace scriva {
+
+SessionDoorbell::SessionDoorbell(QNetworkAccessManager* network, QUrl recordAddress, Timings timings)
+    : m_stream(network, std::move(recordAddress), timings.silenceLimit), m_timings(timings) {
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, &m_stream, &RecordEventStream::open);
+    m_coalesce.setSingleShot(true);
+    m_coalesce.setInterval(0);
+    connect(&m_coalesce, &QTimer::timeout, this, [this] {
+        const RecordTouch keys = std::exchange(m_pending, {});
+        if (keys.status) emit statusMayHaveChanged();
+        if (keys.text) emit textMayHaveChanged();
+    });
+    connect(&m_stream, &RecordEventStream::opened, this, [this] {
+        m_failures = 0;
+        qCDebug(lcSession) << "Event stream open";
+        setHealthy(true);
+    });
+    connect(&m_stream, &RecordEventStream::touched, this, &SessionDoorbell::ring);
+    connect(&m_stream, &RecordEventStream::lost, this, &SessionDoorbell::lose);
+    connect(&m_stream, &RecordEventStream::notStreaming, this, [this](int status) {
+        qCInfo(lcSession) << "The database answered the event stream with status" << status
+                          << "and no stream: polling for this session";
+        m_running = false;
+    });
+}
+
+void SessionDoorbell::start() {
+    if (m_running) return;
+    m_running = true;
+    m_failures = 0;
+    m_stream.open();
+}
+
+void SessionDoorbell::stop() {
+    m_running = false;
+    m_retry.stop();
+    m_coalesce.stop();
+    m_pending = {};
+    m_stream.close();
+    setHealthy(false);
+}
+
+void SessionDoorbell::setHealthy(bool healthy) {
+    if (std::exchange(m_healthy, healthy) != healthy) emit healthChanged(healthy);
+}
+
+void SessionDoorbell::ring(RecordTouch keys) {
+    m_pending.text |= keys.text;
+    m_pending.status |= keys.status;
+    if (!m_coalesce.isActive()) m_coalesce.start();
+}
+
+void SessionDoorbell::lose(const QString& reason) {
+    setHealthy(false);
+    if (!m_running) return;
+    // 1 s, 2 s, 4 s ... up to the longest, each somewhere in its upper half,
+    // so that desktops cut off together do not come back together.
+    const auto longest = m_timings.longestRetry.count();
+    const auto base = std::min<long long>(longest, m_timings.firstRetry.count() << std::min(m_failures, 20));
+    ++m_failures;
+    const auto wait = std::uniform_int_distribution<long long>(base / 2, base)(m_jitter);
+    qCDebug(lcSession).noquote() << "Event stream lost (" + reason + "), opened again in" << wait << "ms";
+    m_retry.start(std::chrono::milliseconds(wait));
+}
+
+}  // namespace scriva

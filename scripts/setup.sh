@@ -42,8 +42,10 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The session database server used by the integration tests, the benchmarks and the demo.
-if [ ! -d tests/fixtures/rtdb/node_modules/firebase-server ]; then
-  (cd tests/fixtures/rtdb && npm ci --no-audit --no-fund --loglevel=error)
+# The session database server used by the integration tests, the benchmarks and the demo,
+# and its tests' own packages: installed again whenever the lockfile changed since.
+rtdb=tests/fixtures/rtdb
+if ! cmp -s "$rtdb/package-lock.json" "$rtdb/node_modules/.installed-package-lock.json"; then
+  (cd "$rtdb" && npm ci --no-audit --no-fund --loglevel=error && cp package-lock.json node_modules/.installed-package-lock.json)
 fi
 echo "setup: done"

@@ -18,7 +18,7 @@ SessionDoorbell::SessionDoorbell(QNetworkAccessManager* network, QUrl recordAddr
         if (keys.text) emit textMayHaveChanged();
     });
     connect(&m_stream, &RecordEventStream::opened, this, [this] {
-        m_failures = 0;
+        m_openedAt.start();
         qCDebug(lcSession) << "Event stream open";
         setHealthy(true);
     });
@@ -60,6 +60,10 @@ void SessionDoorbell::ring(RecordTouch keys) {
 void SessionDoorbell::lose(const QString& reason) {
     setHealthy(false);
     if (!m_running) return;
+    // A stream that lived a good while starts the waits afresh; one that a
+    // server drops at once does not, or it would be asked for again every second.
+    if (m_openedAt.isValid() && m_openedAt.elapsed() >= m_timings.longestRetry.count()) m_failures = 0;
+    m_openedAt.invalidate();
     // 1 s, 2 s, 4 s ... up to the longest, each somewhere in its upper half,
     // so that desktops cut off together do not come back together.
     const auto longest = m_timings.longestRetry.count();

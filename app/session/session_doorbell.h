@@ -2,6 +2,7 @@
 
 #include "event_stream.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -52,6 +53,7 @@ private:
     QTimer m_coalesce;  // rings once per turn of the event loop
     RecordTouch m_pending;
     int m_failures = 0;
+    QElapsedTimer m_openedAt;
     bool m_running = false;
     bool m_healthy = false;
     std::minstd_rand m_jitter{std::random_device{}()};

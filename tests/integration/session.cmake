@@ -7,3 +7,8 @@ scriva_add_test(NAME integration_session_faults
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/session/session_faults_test.cpp
   LIBS scriva_session
   LABELS integration)
+scriva_add_test(NAME integration_session_doorbell
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/session/session_doorbell_test.cpp
+  LIBS scriva_session
+  LABELS integration
+  FIXTURES session_database)

@@ -1,0 +1,124 @@
+// The doorbell over the database's event stream: against the local database,
+// which streams as the real one does, it rings for what the phone writes and
+// not for this program's own writes, once per turn of the event loop; against
+// a scripted server, a stream that ends or falls silent is opened again, and
+// a server that does not stream is left alone.
+#include "session_doorbell.h"
+
+#include <gtest/gtest.h>
+
+#include "process_network.h"
+#include "run_task.h"
+#include "scripted_http_server.h"
+#include "session_database.h"
+#include "session_link.h"
+
+using namespace scriva;
+using namespace scriva::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr char kMobile[] = "9000000300";
+
+struct Rings {
+    explicit Rings(SessionDoorbell& doorbell) {
+        QObject::connect(&doorbell, &SessionDoorbell::textMayHaveChanged, [this] { ++text; });
+        QObject::connect(&doorbell, &SessionDoorbell::statusMayHaveChanged, [this] { ++status; });
+        QObject::connect(&doorbell, &SessionDoorbell::healthChanged, [this](bool up) { health.push_back(up); });
+    }
+    int text = 0;
+    int status = 0;
+    std::vector<bool> health;
+};
+
+QUrl recordAddress(const QString& baseUrl) { return SessionLink(&processNetwork(), baseUrl).recordAddress(kMobile); }
+
+}  // namespace
+
+TEST(SessionDoorbell, RingsForThePhonesWritesNotForOursAndOncePerTurn) {
+    ASSERT_FALSE(SessionDatabase::url().isEmpty()) << "session database not running";
+    SessionDatabase db;
+    db.put(kMobile, {{"dicto_status", "HomePage"}});
+    SessionDoorbell doorbell(&processNetwork(), recordAddress(db.baseUrl()));
+    Rings rings(doorbell);
+    doorbell.start();
+    ASSERT_TRUE(spinUntil([&] { return doorbell.healthy() && rings.status == 1; }))
+        << "the first event (the whole record) asks for a status check";
+    EXPECT_EQ(rings.text, 0) << "no text in the record";
+
+    db.patch(kMobile, {{"text", "नमस्ते"}});
+    ASSERT_TRUE(spinUntil([&] { return rings.text == 1; }));
+    db.patch(kMobile, {{"dicto_status", "connectCom"}});
+    ASSERT_TRUE(spinUntil([&] { return rings.status == 2; }));
+
+    // This program's own writes: its state, and the clear of a typed text.
+    SessionLink link(&processNetwork(), db.baseUrl());
+    run(link.updateServerStatus(kMobile, "Online", QString("Typing Mood")));
+    run(link.clearText(kMobile));
+    db.patch(kMobile, {{"dicto_status", "HomePage"}});  // a marker that comes after them
+    ASSERT_TRUE(spinUntil([&] { return rings.status == 3; }));
+    EXPECT_EQ(rings.text, 1);
+
+    // A text and a state in one write ring one of each.
+    db.patch(kMobile, {{"text", "two"}, {"dicto_status", "connectCom"}});
+    ASSERT_TRUE(spinUntil([&] { return rings.text == 2 && rings.status == 4; }));
+    spinUntil([] { return false; }, 200ms);
+    EXPECT_EQ(rings.text, 2);
+    EXPECT_EQ(rings.status, 4);
+    EXPECT_EQ(rings.health, std::vector<bool>{true});
+
+    doorbell.stop();
+    EXPECT_EQ(rings.health, (std::vector<bool>{true, false}));
+}
+
+TEST(SessionDoorbell, AStreamThatEndsOrFallsSilentIsOpenedAgain) {
+    ScriptedHttpServer server([](const RecordedRequest&) { return ScriptedReply::stream(true); });
+    SessionDoorbell doorbell(&processNetwork(), recordAddress(server.baseUrl()),
+                             {.firstRetry = 50ms, .longestRetry = 200ms, .silenceLimit = 400ms});
+    Rings rings(doorbell);
+    doorbell.start();
+    ASSERT_TRUE(spinUntil([&] { return doorbell.healthy(); }));
+    server.writeToStreams("event: put\ndata: {\"path\":\"/text\",\"data\":\"a\"}\n\n");
+    ASSERT_TRUE(spinUntil([&] { return rings.text == 1; }));
+
+    server.endStreams();  // cut
+    ASSERT_TRUE(spinUntil([&] { return rings.health.size() >= 3; })) << "lost, then open again";
+    EXPECT_EQ(rings.health, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(server.requests().size(), 2u);
+
+    // Keep-alives keep it; silence past the limit loses it, and it comes back.
+    for (int i = 0; i < 4; ++i) {
+        server.writeToStreams("event: keep-alive\ndata: null\n\n");
+        spinUntil([] { return false; }, 150ms);
+    }
+    EXPECT_EQ(rings.health.size(), 3u) << "keep-alives hold the stream";
+    ASSERT_TRUE(spinUntil([&] { return rings.health.size() >= 5; }, 5s)) << "silence loses it, then it reopens";
+    EXPECT_EQ(server.requests().size(), 3u);
+
+    // A server that drops every stream at once is asked less and less often.
+    server.setScript([](const RecordedRequest&) { return ScriptedReply::reset(); });
+    server.endStreams();
+    spinUntil([] { return false; }, 800ms);
+    const auto asked = server.requests().size() - 3;
+    EXPECT_GE(asked, 2u);
+    EXPECT_LE(asked, 6u) << "waits of 50, 100, 200, 200 ms at most, each at least half that";
+    for (const RecordedRequest& request : server.requests()) {
+        EXPECT_EQ(request.method, "GET");
+        EXPECT_EQ(request.header("Accept"), "text/event-stream");
+    }
+}
+
+TEST(SessionDoorbell, ADatabaseThatDoesNotStreamIsNotAskedAgain) {
+    ScriptedHttpServer server([](const RecordedRequest&) { return ScriptedReply::json(R"({"dicto_status":"HomePage"})"); });
+    SessionDoorbell doorbell(&processNetwork(), recordAddress(server.baseUrl()),
+                             {.firstRetry = 20ms, .longestRetry = 40ms, .silenceLimit = 400ms});
+    Rings rings(doorbell);
+    doorbell.start();
+    ASSERT_TRUE(spinUntil([&] { return server.requests().size() == 1; }));
+    spinUntil([] { return false; }, 300ms);
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_FALSE(doorbell.healthy());
+    EXPECT_TRUE(rings.health.empty());
+    EXPECT_EQ(rings.text + rings.status, 0);
+}

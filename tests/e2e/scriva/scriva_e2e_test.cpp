@@ -198,15 +198,20 @@ TEST_F(ScrivaE2eTest, ATextWaitsForAFocusedWindowAndForHeldKeysThenArrivesOnce) 
     const QString longText = QStringLiteral("एक लंबा वाक्य जो धीरे धीरे टाइप होता है, and some English as well 😀 ") +
                              QStringLiteral("क्षत्रिय ज्ञान श्री द्वार हिन्दी स्त्री");
 
-    // No window has the focus: the text stays in the record and the screen says why.
-    // Written as the phone does, without waiting for it to be taken.
+    // Scriva's own window has the focus, then no window has: the text stays
+    // in the record and the screen says why. Written as the phone does,
+    // without waiting for it to be taken.
     const auto dictate = [&](const QString& text) { m_database.patch(m_mobile, {{"text", text.toStdString()}}); };
-    s_x11->focusNothing();
+    click(kCorner);
     dictate(first);
     heldFor(1500ms);
+    EXPECT_EQ(field("text"), first.toStdString()) << "not typed into Scriva's own window";
+    EXPECT_TRUE(waitForColour(kDetailBox, kNoticeOrange)) << "the notice shows";
+    s_x11->focusNothing();
+    heldFor(1000ms);
     EXPECT_EQ(received(), QString());
     EXPECT_EQ(field("text"), first.toStdString()) << "not taken, not cleared";
-    EXPECT_TRUE(waitForColour(kDetailBox, kNoticeOrange)) << "the notice shows";
+    EXPECT_TRUE(near(colourAt(kDetailBox), kNoticeOrange));
     focusTarget();
     EXPECT_TRUE(arrives(first + ' ')) << received().toStdString();
     EXPECT_TRUE(spinUntil([&] { return !record().contains("text"); }));

@@ -27,6 +27,16 @@ const char* faultName(Fault fault) {
     return "?";
 }
 
+const char* streamFaultName(StreamFault fault) {
+    switch (fault) {
+        case StreamFault::None: return "none";
+        case StreamFault::Cut: return "cut";
+        case StreamFault::Silence: return "silence";
+        case StreamFault::Delay: return "delay";
+    }
+    return "?";
+}
+
 namespace {
 
 // Node closes an idle keep-alive connection after 5 s; a request sent on it
@@ -53,10 +63,74 @@ void resetConnection(QTcpSocket* socket) {
 
 const QByteArray kServerErrorBody = R"({"error":"fault injected by the test proxy"})";
 
+bool isEventStream(const ResponseHead& head) {
+    return head.hasBody && head.contentType.trimmed().toLower().startsWith("text/event-stream");
+}
+
+// Counts the events of a server-sent event stream as its text comes: an
+// event ends with an empty line after a field (comment lines are none).
+class EventCounter {
+public:
+    // Takes the next character; true when it ends an event.
+    bool take(char c) {
+        if (m_afterCR && c == '\n') {  // the rest of a CR LF
+            m_afterCR = false;
+            return false;
+        }
+        m_afterCR = c == '\r';
+        if (c != '\r' && c != '\n') {
+            if (m_lineLength++ == 0) m_comment = c == ':';
+            return false;
+        }
+        const bool blank = m_lineLength == 0;
+        m_lineLength = 0;
+        if (!blank) {
+            m_fields = m_fields || !m_comment;
+            return false;
+        }
+        const bool ends = m_fields;
+        m_fields = false;
+        return ends;
+    }
+
+private:
+    bool m_afterCR = false;
+    qsizetype m_lineLength = 0;
+    bool m_comment = false;
+    bool m_fields = false;  // the event in hand has a field
+};
+
 }  // namespace
 
+// Bytes of a stream as they came from the database, and how the stream went
+// on after them.
+struct FaultProxy::Piece {
+    enum class End {
+        None,      // more may follow
+        Complete,  // the answer is whole; the connection takes its next request
+        Closed,    // the answer ended with the database's close: the client's is closed
+        Failed,    // the database's connection broke off: the client's is reset
+    };
+    QByteArray bytes;
+    End end = End::None;
+};
+
+struct FaultProxy::Stream {
+    quint64 serial = 0;
+    StreamFault fault = StreamFault::None;
+    BodyFramer received;  // where the answer ends, as the database's bytes arrive
+    BodyFramer shown;     // the same, as they reach the client: for its events
+    EventCounter events;
+    int eventsShown = 0;
+    bool onsetPending = false;  // a cut or a silence is yet to begin
+    bool silent = false;
+    std::deque<Piece> held;  // a delayed stream's chunks, oldest first
+};
+
 struct FaultProxy::Connection {
-    enum class State { Idle, Held, Forwarding };  // Held: stalled or waiting out a delay
+    // Held: stalled or waiting out a delay. Streaming: passing on an event
+    // stream, its request done.
+    enum class State { Idle, Held, Forwarding, Streaming };
 
     quint64 id = 0;
     QTcpSocket* client = nullptr;
@@ -65,10 +139,12 @@ struct FaultProxy::Connection {
     State state = State::Idle;
     QByteArray inbound;  // client bytes not yet taken as requests
     QByteArray request;  // the request in hand, as it came
+    RecordedRequest parsed;  // the same, read
     bool headRequest = false;
     Fault fault = Fault::None;
     size_t historyIndex = 0;
     QByteArray answer;   // the database's bytes for the request in hand
+    std::unique_ptr<Stream> stream;  // while Streaming
 };
 
 FaultProxy::FaultProxy(QUrl upstream, quint32 seed, QObject* parent)
@@ -88,10 +164,21 @@ QString FaultProxy::baseUrl() const {
 void FaultProxy::setPassThrough() {
     m_rates = {};
     m_forced.clear();
+    m_forcedStreams.clear();
 }
 
 void FaultProxy::forceNext(Fault fault, Match match, int times) {
     for (int i = 0; i < times; ++i) m_forced.emplace_back(fault, match);
+}
+
+void FaultProxy::forceNext(StreamFault fault, Match match, int times) {
+    for (int i = 0; i < times; ++i) m_forcedStreams.emplace_back(fault, match);
+}
+
+int FaultProxy::openStreams() const {
+    return static_cast<int>(std::count_if(m_connections.begin(), m_connections.end(), [](const auto& entry) {
+        return entry.second->state == Connection::State::Streaming;
+    }));
 }
 
 void FaultProxy::resetCounts() {
@@ -118,7 +205,8 @@ void FaultProxy::onNewConnection() {
         const auto gone = [this, id] {
             const auto it = m_connections.find(id);
             if (it == m_connections.end()) return;
-            if (it->second->state != Connection::State::Idle) {
+            const Connection::State state = it->second->state;
+            if (state == Connection::State::Held || state == Connection::State::Forwarding) {
                 ++m_counts.abandoned;
                 finishRequest();
             }
@@ -152,8 +240,9 @@ void FaultProxy::processNext(Connection& connection) {
         m_counts.maxInFlight = std::max(m_counts.maxInFlight, m_inFlight);
         const Fault fault = decide(*request);
         connection.historyIndex = m_historyBase + m_history.size();
-        m_history.push_back({request->method, request->path, fault, false});
+        m_history.push_back({request->method, request->path, fault, false, false, StreamFault::None});
         connection.request = raw;
+        connection.parsed = *request;
         connection.headRequest = request->method == "HEAD";
         connection.fault = fault;
         switch (fault) {
@@ -254,8 +343,17 @@ void FaultProxy::onUpstreamData(quint64 id) {
     if (it == m_connections.end()) return;
     Connection& connection = *it->second;
     const QByteArray data = connection.upstream->readAll();
+    if (connection.state == Connection::State::Streaming) {
+        receiveStream(connection, data, false);
+        return;
+    }
     if (connection.state != Connection::State::Forwarding) return;  // nothing asked: dropped
     connection.answer += data;
+    if (const std::optional<ResponseHead> head = responseHead(connection.answer, connection.headRequest);
+        head && isEventStream(*head)) {
+        beginStream(connection, *head);
+        return;
+    }
     if (const std::optional<qsizetype> length = responseLength(connection.answer, connection.headRequest)) {
         deliver(connection, *length, false);
     }
@@ -265,11 +363,26 @@ void FaultProxy::onUpstreamClosed(quint64 id) {
     const auto it = m_connections.find(id);
     if (it == m_connections.end() || !it->second->upstream) return;
     Connection& connection = *it->second;
-    connection.answer += connection.upstream->readAll();
+    QByteArray data = connection.upstream->readAll();
     disconnect(connection.upstream, nullptr, this, nullptr);
     connection.upstream->abort();
     connection.upstream->deleteLater();
     connection.upstream = nullptr;
+    if (connection.state == Connection::State::Forwarding) {
+        connection.answer += data;
+        data.clear();
+        if (const std::optional<ResponseHead> head = responseHead(connection.answer, connection.headRequest);
+            head && isEventStream(*head)) {
+            beginStream(connection, *head);
+            // Cut, or whole already: done with this answer.
+            const auto still = m_connections.find(id);
+            if (still == m_connections.end() || still->second->state != Connection::State::Streaming) return;
+        }
+    }
+    if (connection.state == Connection::State::Streaming) {
+        receiveStream(connection, data, true);
+        return;
+    }
     if (connection.state != Connection::State::Forwarding) return;  // idle: the next request reconnects
 
     bool untilClose = false;
@@ -309,6 +422,185 @@ void FaultProxy::deliver(Connection& connection, qsizetype length, bool closeAft
 
 void FaultProxy::finishRequest() {
     --m_inFlight;
+}
+
+StreamFault FaultProxy::decideStream(const RecordedRequest& request) {
+    for (auto it = m_forcedStreams.begin(); it != m_forcedStreams.end(); ++it) {
+        if (!it->second || it->second(request)) {
+            const StreamFault fault = it->first;
+            m_forcedStreams.erase(it);
+            return fault;
+        }
+    }
+    if (m_filter && !m_filter(request)) return StreamFault::None;
+    // No draw without stream faults to draw: a seeded run's request faults
+    // then come out as they would without any stream among the requests.
+    if (m_rates.streamCut + m_rates.streamSilence + m_rates.streamDelay <= 0) return StreamFault::None;
+    double draw = std::uniform_real_distribution<double>(0.0, 1.0)(m_random);
+    const std::pair<double, StreamFault> table[] = {{m_rates.streamCut, StreamFault::Cut},
+                                                    {m_rates.streamSilence, StreamFault::Silence},
+                                                    {m_rates.streamDelay, StreamFault::Delay}};
+    for (const auto& [rate, fault] : table) {
+        if (draw < rate) return fault;
+        draw -= rate;
+    }
+    return StreamFault::None;
+}
+
+// The head of an event stream has come in connection.answer: the request is
+// done, and the stream goes on as the database sends it.
+void FaultProxy::beginStream(Connection& connection, const ResponseHead& head) {
+    const quint64 id = connection.id;
+    finishRequest();
+    if (connection.fault == Fault::AnswerLost) {
+        ++m_counts.answersLost;
+        close(id, true);
+        return;
+    }
+    ++m_counts.answered;
+    ++m_counts.streams;
+    auto stream = std::make_unique<Stream>();
+    stream->serial = ++m_nextStream;
+    stream->fault = decideStream(connection.parsed);
+    stream->received = BodyFramer(head.framing, head.contentLength);
+    stream->shown = stream->received;
+    stream->onsetPending = stream->fault == StreamFault::Cut || stream->fault == StreamFault::Silence;
+    if (stream->fault == StreamFault::Delay) ++m_counts.streamDelays;
+    if (connection.historyIndex >= m_historyBase) {
+        ProxiedRequest& entry = m_history[connection.historyIndex - m_historyBase];
+        entry.stream = true;
+        entry.streamFault = stream->fault;
+    }
+    const bool onsetPending = stream->onsetPending;
+    const quint64 serial = stream->serial;
+    connection.stream = std::move(stream);
+    connection.state = Connection::State::Streaming;
+
+    const QByteArray body = connection.answer.mid(head.bodyStart);
+    connection.answer.truncate(head.bodyStart);
+    connection.client->write(connection.answer);
+    m_counts.bytesToClients += connection.answer.size();
+    connection.answer.clear();
+
+    if (onsetPending && m_onsetAfter.count() >= 0) {
+        QTimer::singleShot(m_onsetAfter, Qt::PreciseTimer, this, [this, id, serial] {
+            const auto it = m_connections.find(id);
+            if (it == m_connections.end()) return;
+            Connection& later = *it->second;
+            if (later.stream && later.stream->serial == serial && later.stream->onsetPending) beginOnset(later);
+        });
+    }
+    if (onsetPending && m_onsetEvents == 0 && !beginOnset(connection)) return;
+    if (!body.isEmpty()) receiveStream(connection, body, false);
+}
+
+// Bytes of the database's answer to a stream request, and whether its
+// connection closed after them.
+void FaultProxy::receiveStream(Connection& connection, const QByteArray& data, bool upstreamClosed) {
+    Stream& stream = *connection.stream;
+    if (stream.received.complete()) return;  // past the answer's end: nothing asked, dropped
+    Piece piece;
+    piece.bytes = data.left(stream.received.feed(data));
+    if (stream.received.complete()) {
+        piece.end = Piece::End::Complete;
+    } else if (upstreamClosed) {
+        if (stream.received.framing() == BodyFramer::Framing::UntilClose) {
+            piece.end = Piece::End::Closed;
+        } else {
+            ++m_counts.upstreamFailures;
+            piece.end = Piece::End::Failed;
+        }
+    }
+    if (piece.bytes.isEmpty() && piece.end == Piece::End::None) return;
+    passOn(connection, std::move(piece));
+}
+
+void FaultProxy::passOn(Connection& connection, Piece piece) {
+    Stream& stream = *connection.stream;
+    if (stream.fault != StreamFault::Delay) {
+        show(connection, piece);
+        return;
+    }
+    if (!piece.bytes.isEmpty()) ++m_counts.delayedChunks;
+    stream.held.push_back(std::move(piece));
+    // Each timer shows the oldest chunk held, so that the order holds even
+    // if timers were to fire out of turn.
+    QTimer::singleShot(m_streamDelay, Qt::PreciseTimer, this, [this, id = connection.id, serial = stream.serial] {
+        const auto it = m_connections.find(id);
+        if (it == m_connections.end()) return;
+        Connection& later = *it->second;
+        if (!later.stream || later.stream->serial != serial || later.stream->held.empty()) return;
+        const Piece next = std::move(later.stream->held.front());
+        later.stream->held.pop_front();
+        show(later, next);
+    });
+}
+
+// Writes a piece of the stream to the client, up to the onset when it falls
+// inside, and carries out how the stream goes on. The connection may be gone
+// after it.
+void FaultProxy::show(Connection& connection, const Piece& piece) {
+    Stream& stream = *connection.stream;
+    if (stream.silent) return;  // dropped; the client never learns that the stream ended
+    qsizetype length = piece.bytes.size();
+    bool onset = false;
+    if (stream.onsetPending && m_onsetEvents > 0) {
+        // Byte by byte, to stop right after the event that brings the onset.
+        QByteArray payload;
+        for (qsizetype i = 0; i < piece.bytes.size() && !onset; ++i) {
+            payload.clear();
+            stream.shown.feed(QByteArrayView(piece.bytes).sliced(i, 1), &payload);
+            for (const char c : payload) {
+                if (stream.events.take(c) && ++stream.eventsShown >= m_onsetEvents) onset = true;
+            }
+            if (onset) length = i + 1;
+        }
+    }
+    if (length > 0) {
+        connection.client->write(piece.bytes.left(length));
+        m_counts.bytesToClients += length;
+    }
+    if (onset) {
+        beginOnset(connection);
+        return;
+    }
+    switch (piece.end) {
+        case Piece::End::None:
+            return;
+        case Piece::End::Complete:
+            connection.stream.reset();
+            connection.state = Connection::State::Idle;
+            connection.upstreamIdle.restart();
+            processNext(connection);
+            return;
+        case Piece::End::Closed:
+            connection.stream.reset();
+            connection.state = Connection::State::Idle;
+            connection.client->disconnectFromHost();  // the stream ended with the database's close
+            return;
+        case Piece::End::Failed: {
+            const quint64 id = connection.id;
+            connection.client->flush();  // what came before the break, then the reset
+            close(id, true);
+            return;
+        }
+    }
+}
+
+// Cuts or silences the stream; false when that closed the connection.
+bool FaultProxy::beginOnset(Connection& connection) {
+    Stream& stream = *connection.stream;
+    stream.onsetPending = false;
+    if (stream.fault == StreamFault::Cut) {
+        ++m_counts.streamCuts;
+        const quint64 id = connection.id;
+        connection.client->flush();  // what was shown before the cut, all of it
+        close(id, true);
+        return false;
+    }
+    ++m_counts.streamSilences;
+    stream.silent = true;
+    return true;
 }
 
 void FaultProxy::close(quint64 id, bool reset) {

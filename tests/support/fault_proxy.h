@@ -29,13 +29,28 @@ enum class Fault {
 };
 const char* faultName(Fault fault);
 
-// Chance of each fault per request, 0..1; their sum at most 1.
+// What the proxy does with one event stream: an answer of type
+// text/event-stream, which goes to the client as it comes, however long.
+enum class StreamFault {
+    None,     // passed on as it comes, to its end
+    Cut,      // at the onset, the client's connection is reset
+    Silence,  // from the onset on, nothing more reaches the client, and its connection stays open
+    Delay,    // each chunk is held for the stream delay before it is passed on
+};
+const char* streamFaultName(StreamFault fault);
+
+// Chance of each fault per request, 0..1; their sum at most 1. The stream
+// faults are drawn apart, per event stream, when its head arrives: their sum
+// at most 1 too.
 struct FaultRates {
     double reset = 0;
     double answerLost = 0;
     double serverError = 0;
     double stall = 0;
     double delay = 0;
+    double streamCut = 0;
+    double streamSilence = 0;
+    double streamDelay = 0;
 };
 
 struct FaultCounts {
@@ -47,6 +62,11 @@ struct FaultCounts {
     qint64 serverErrors = 0;
     qint64 stalls = 0;
     qint64 delays = 0;
+    qint64 streams = 0;           // event streams whose head reached the client (counted as answered too)
+    qint64 streamCuts = 0;
+    qint64 streamSilences = 0;
+    qint64 streamDelays = 0;      // streams whose chunks were held
+    qint64 delayedChunks = 0;     // chunks held, each for the stream delay
     qint64 abandoned = 0;         // the client closed while its request was held, delayed or forwarded
     qint64 upstreamFailures = 0;  // the database's connection failed before a full answer; client reset
     qint64 bytesFromClients = 0;
@@ -60,6 +80,8 @@ struct ProxiedRequest {
     QByteArray path;
     Fault fault = Fault::None;
     bool forwarded = false;  // the database got it
+    bool stream = false;     // answered with an event stream
+    StreamFault streamFault = StreamFault::None;
 };
 
 // An HTTP/1.1 proxy on 127.0.0.1 in front of the session database that
@@ -69,6 +91,12 @@ struct ProxiedRequest {
 // connection of its own. Faults are drawn per request from a seeded
 // generator, so a run repeats; tests can also force the next matching
 // request to take a given fault.
+//
+// An event stream is passed on as its bytes come, chunked or ended by the
+// database's close; it takes a stream fault of its own. A cut or a silence
+// begins at the stream's onset: after a number of its events have reached
+// the client, or a time after its head did. The stream's request is done,
+// as counted by inFlight(), once its head is through.
 class FaultProxy : public QObject {
 public:
     using Match = std::function<bool(const RecordedRequest&)>;
@@ -85,7 +113,8 @@ public:
     void setMaxDelay(std::chrono::milliseconds maxDelay) { m_maxDelay = maxDelay; }
     // Delays are drawn from [minDelay, maxDelay]; 0 by default.
     void setMinDelay(std::chrono::milliseconds minDelay) { m_minDelay = minDelay; }
-    // Random faults only for requests that match; others pass untouched.
+    // Random faults only for requests that match, stream faults only for
+    // their streams; others pass untouched.
     void setFilter(Match filter) { m_filter = std::move(filter); }
     // The next `times` requests that match (any, without match) take fault,
     // whatever the rates and the filter say. Forced faults queue in order.
@@ -94,6 +123,19 @@ public:
     // such a client only when forced kClientAttempts times.
     void forceNext(Fault fault, Match match = {}, int times = 1);
     static constexpr int kClientAttempts = 2;  // measured with Qt 6.4
+    // The next `times` event streams whose request matches take fault.
+    void forceNext(StreamFault fault, Match match = {}, int times = 1);
+
+    // A cut or a silence begins once `events` events of the stream have
+    // reached the client (0: right after its head; negative: events do not
+    // count), or `after` after its head did (negative: untimed), whichever
+    // comes first. By default, after the first event.
+    void setStreamOnset(int events, std::chrono::milliseconds after = std::chrono::milliseconds(-1)) {
+        m_onsetEvents = events;
+        m_onsetAfter = after;
+    }
+    // How long a delayed stream holds each chunk; 500 ms by default.
+    void setStreamDelay(std::chrono::milliseconds delay) { m_streamDelay = delay; }
 
     const FaultCounts& counts() const { return m_counts; }
     const std::vector<ProxiedRequest>& history() const { return m_history; }
@@ -101,12 +143,15 @@ public:
     void resetCounts();
     int inFlight() const { return m_inFlight; }
     int openClientConnections() const { return static_cast<int>(m_connections.size()); }
+    int openStreams() const;  // event streams under way to a client, silenced ones included
 
     // Matches requests by method and, when given, the start of the path.
     static Match request(QByteArray method, QByteArray pathPrefix = {});
 
 private:
     struct Connection;
+    struct Stream;
+    struct Piece;
 
     void onNewConnection();
     void onClientData(quint64 id);
@@ -117,6 +162,12 @@ private:
     void onUpstreamClosed(quint64 id);
     void deliver(Connection& connection, qsizetype length, bool closeAfter);
     void finishRequest();
+    StreamFault decideStream(const RecordedRequest& request);
+    void beginStream(Connection& connection, const ResponseHead& head);
+    void receiveStream(Connection& connection, const QByteArray& data, bool upstreamClosed);
+    void passOn(Connection& connection, Piece piece);
+    void show(Connection& connection, const Piece& piece);
+    bool beginOnset(Connection& connection);
     void close(quint64 id, bool reset);
 
     QTcpServer m_server;
@@ -126,12 +177,17 @@ private:
     std::chrono::milliseconds m_maxDelay{2000};
     Match m_filter;
     std::deque<std::pair<Fault, Match>> m_forced;
+    std::deque<std::pair<StreamFault, Match>> m_forcedStreams;
+    int m_onsetEvents = 1;
+    std::chrono::milliseconds m_onsetAfter{-1};
+    std::chrono::milliseconds m_streamDelay{500};
     std::mt19937 m_random;
     FaultCounts m_counts;
     std::vector<ProxiedRequest> m_history;
     size_t m_historyBase = 0;  // requests dropped from the history by resetCounts()
     int m_inFlight = 0;
     quint64 m_nextId = 0;
+    quint64 m_nextStream = 0;
     std::map<quint64, std::unique_ptr<Connection>> m_connections;
 };
 

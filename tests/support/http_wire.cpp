@@ -1,5 +1,7 @@
 #include "http_wire.h"
 
+#include <algorithm>
+
 namespace scriva::test {
 
 QByteArray RecordedRequest::header(const QByteArray& name) const {
@@ -73,32 +75,118 @@ std::optional<RecordedRequest> takeRequest(QByteArray& buffer, QByteArray* raw) 
     return request;
 }
 
-std::optional<qsizetype> responseLength(const QByteArray& buffer, bool headRequest, bool* untilClose) {
-    if (untilClose) *untilClose = false;
+std::optional<ResponseHead> responseHead(const QByteArray& buffer, bool headRequest) {
     qsizetype start = 0;
     for (;;) {
         const qsizetype headerEnd = buffer.indexOf("\r\n\r\n", start);
         if (headerEnd < 0) return std::nullopt;
         const QList<QByteArray> lines = buffer.mid(start, headerEnd - start).split('\n');
-        const int status = lines.value(0).trimmed().split(' ').value(1).toInt();
-        const qsizetype bodyStart = headerEnd + 4;
-        if (status >= 100 && status < 200) {  // interim answer: the final one follows
-            start = bodyStart;
+        ResponseHead head;
+        head.status = lines.value(0).trimmed().split(' ').value(1).toInt();
+        head.bodyStart = headerEnd + 4;
+        if (head.status >= 100 && head.status < 200) {  // interim answer: the final one follows
+            start = head.bodyStart;
             continue;
         }
-        if (headRequest || status == 204 || status == 304) return bodyStart;
         const auto headers = parseHeaders(lines);
-        if (headerValue(headers, "transfer-encoding").toLower().contains("chunked")) {
-            return chunkedEnd(buffer, bodyStart);
-        }
+        head.contentType = headerValue(headers, "content-type");
+        head.hasBody = !headRequest && head.status != 204 && head.status != 304;
         const QByteArray length = headerValue(headers, "content-length");
-        if (!length.isEmpty()) {
-            const qsizetype end = bodyStart + length.toLongLong();
+        if (headerValue(headers, "transfer-encoding").toLower().contains("chunked")) {
+            head.framing = BodyFramer::Framing::Chunked;
+        } else if (!length.isEmpty()) {
+            head.framing = BodyFramer::Framing::Length;
+            head.contentLength = length.toLongLong();
+        }
+        return head;
+    }
+}
+
+std::optional<qsizetype> responseLength(const QByteArray& buffer, bool headRequest, bool* untilClose) {
+    if (untilClose) *untilClose = false;
+    const std::optional<ResponseHead> head = responseHead(buffer, headRequest);
+    if (!head) return std::nullopt;
+    if (!head->hasBody) return head->bodyStart;
+    switch (head->framing) {
+        case BodyFramer::Framing::Chunked:
+            return chunkedEnd(buffer, head->bodyStart);
+        case BodyFramer::Framing::Length: {
+            const qsizetype end = head->bodyStart + head->contentLength;
             return buffer.size() < end ? std::nullopt : std::optional<qsizetype>(end);
         }
-        if (untilClose) *untilClose = true;
-        return std::nullopt;
+        case BodyFramer::Framing::UntilClose:
+            break;
     }
+    if (untilClose) *untilClose = true;
+    return std::nullopt;
+}
+
+BodyFramer::BodyFramer(Framing framing, qsizetype length)
+    : m_framing(framing), m_state(State::Body), m_remaining(length) {
+    if (framing == Framing::Chunked) m_state = State::ChunkSize;
+    if (framing == Framing::Length && length <= 0) m_state = State::Done;
+}
+
+qsizetype BodyFramer::feed(QByteArrayView bytes, QByteArray* payload) {
+    // A line longer than this is no chunk size or trailer that anyone sends.
+    constexpr qsizetype kLongestLine = 4096;
+    qsizetype at = 0;
+    while (at < bytes.size() && m_state != State::Done) {
+        switch (m_state) {
+            case State::Body: {
+                const qsizetype take =
+                    m_framing == Framing::Length ? std::min(m_remaining, bytes.size() - at) : bytes.size() - at;
+                if (payload) payload->append(bytes.sliced(at, take));
+                at += take;
+                if (m_framing == Framing::Length && (m_remaining -= take) == 0) m_state = State::Done;
+                break;
+            }
+            case State::ChunkData: {
+                const qsizetype take = std::min(m_remaining, bytes.size() - at);
+                if (payload) payload->append(bytes.sliced(at, take));
+                at += take;
+                if ((m_remaining -= take) == 0) m_state = State::ChunkEnd;
+                break;
+            }
+            case State::ChunkSize:
+            case State::ChunkEnd:
+            case State::Trailer: {
+                const char c = bytes[at++];
+                if (c != '\n') {
+                    m_line.append(c);
+                    if (m_line.size() > kLongestLine) {
+                        if (payload) payload->append(m_line);
+                        m_line.clear();
+                        m_framing = Framing::UntilClose;
+                        m_state = State::Body;
+                    }
+                    break;
+                }
+                QByteArray line = m_line.trimmed();
+                m_line.clear();
+                if (m_state == State::ChunkEnd) {
+                    m_state = State::ChunkSize;
+                } else if (m_state == State::Trailer) {
+                    if (line.isEmpty()) m_state = State::Done;
+                } else {
+                    if (const qsizetype extension = line.indexOf(';'); extension >= 0) line.truncate(extension);
+                    bool ok = false;
+                    m_remaining = line.trimmed().toLongLong(&ok, 16);
+                    if (!ok || m_remaining < 0) {
+                        if (payload) payload->append(line + '\n');
+                        m_framing = Framing::UntilClose;
+                        m_state = State::Body;
+                    } else {
+                        m_state = m_remaining == 0 ? State::Trailer : State::ChunkData;
+                    }
+                }
+                break;
+            }
+            case State::Done:
+                break;
+        }
+    }
+    return at;
 }
 
 }  // namespace scriva::test

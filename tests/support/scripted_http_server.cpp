@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 namespace scriva::test {
 
 ScriptedHttpServer::ScriptedHttpServer(Script script) : m_script(std::move(script)) {
@@ -23,6 +25,35 @@ int ScriptedHttpServer::openConnections() const {
         if (socket->state() == QAbstractSocket::ConnectedState) ++open;
     }
     return open;
+}
+
+void ScriptedHttpServer::writeToStreams(const QByteArray& bytes) {
+    for (const OpenStream& stream : m_streams) writeToStream(stream, bytes);
+}
+
+void ScriptedHttpServer::writeToStream(const OpenStream& stream, const QByteArray& bytes) {
+    QTcpSocket* socket = stream.socket.data();
+    if (!socket) return;
+    socket->write(stream.chunked ? QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n" : bytes);
+}
+
+void ScriptedHttpServer::endStreams() {
+    for (const OpenStream& stream : m_streams) {
+        QTcpSocket* socket = stream.socket.data();
+        if (!socket) continue;
+        if (stream.chunked) {
+            socket->write("0\r\n\r\n");
+        } else {
+            socket->disconnectFromHost();
+        }
+    }
+    m_streams.clear();
+}
+
+int ScriptedHttpServer::openStreams() const {
+    return static_cast<int>(std::count_if(m_streams.begin(), m_streams.end(), [](const OpenStream& stream) {
+        return stream.socket && stream.socket->state() == QAbstractSocket::ConnectedState;
+    }));
 }
 
 void ScriptedHttpServer::onNewConnection() {
@@ -63,6 +94,16 @@ void ScriptedHttpServer::answer(QTcpSocket* socket, const ScriptedReply& reply) 
         case ScriptedReply::Kind::Reset:
             socket->abort();
             return;
+        case ScriptedReply::Kind::Stream: {
+            QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\n";
+            if (!reply.contentType.isEmpty()) head += "Content-Type: " + reply.contentType + "\r\n";
+            for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
+            head += reply.chunked ? "Transfer-Encoding: chunked\r\n\r\n" : "Connection: close\r\n\r\n";
+            socket->write(head);
+            m_streams.push_back({socket, reply.chunked});
+            if (!reply.body.isEmpty()) writeToStream(m_streams.back(), reply.body);
+            return;
+        }
         case ScriptedReply::Kind::Respond:
             break;
     }

@@ -17,13 +17,14 @@ namespace scriva::test {
 
 // What the server does with a request.
 struct ScriptedReply {
-    enum class Kind { Respond, Stall, Reset };
+    enum class Kind { Respond, Stall, Reset, Stream };
     Kind kind = Kind::Respond;
     int status = 200;
     QByteArray contentType = "application/json";  // empty: no Content-Type header
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;  // sent besides Content-Type and Content-Length
     int delayMs = 0;                               // wait before responding
+    bool chunked = false;  // Stream: chunked; otherwise the body ends with the connection
 
     static ScriptedReply json(QByteArray body, int status = 200) {
         ScriptedReply r;
@@ -35,6 +36,14 @@ struct ScriptedReply {
         ScriptedReply r;
         r.contentType = std::move(contentType);
         r.body = std::move(body);
+        return r;
+    }
+    // The head at once, then the body as the test writes it (writeToStreams).
+    static ScriptedReply stream(bool chunked, QByteArray contentType = "text/event-stream") {
+        ScriptedReply r;
+        r.kind = Kind::Stream;
+        r.chunked = chunked;
+        r.contentType = std::move(contentType);
         return r;
     }
     static ScriptedReply stall() {
@@ -65,15 +74,28 @@ public:
     int openConnections() const;
     void clear() { m_requests.clear(); }
 
+    // Writes bytes into the body of every open stream, as one chunk where chunked.
+    void writeToStreams(const QByteArray& bytes);
+    // Ends every open stream: with the last chunk, or by closing its connection.
+    void endStreams();
+    int openStreams() const;
+
 private:
+    struct OpenStream {
+        QPointer<QTcpSocket> socket;
+        bool chunked = false;
+    };
+
     void onNewConnection();
     void onReadyRead(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const ScriptedReply& reply);
+    void writeToStream(const OpenStream& stream, const QByteArray& bytes);
 
     QTcpServer m_server;
     Script m_script;
     std::vector<RecordedRequest> m_requests;
     QMap<QTcpSocket*, QByteArray> m_buffers;
+    std::vector<OpenStream> m_streams;  // answered with a stream still going
 };
 
 }  // namespace scriva::test

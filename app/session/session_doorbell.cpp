@@ -72,6 +72,7 @@ void SessionDoorbell::lose(const QString& reason) {
     const auto wait = std::uniform_int_distribution<long long>(base / 2, base)(m_jitter);
     qCDebug(lcSession).noquote() << "Event stream lost (" + reason + "), opened again in" << wait << "ms";
     m_retry.start(std::chrono::milliseconds(wait));
+    emit reopenScheduled(wait);
 }
 
 }  // namespace scriva

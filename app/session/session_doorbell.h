@@ -41,6 +41,8 @@ signals:
     void textMayHaveChanged();
     void statusMayHaveChanged();
     void healthChanged(bool healthy);
+    // A lost stream will be opened again after waitMs.
+    void reopenScheduled(qint64 waitMs);
 
 private:
     void ring(RecordTouch keys);

@@ -75,7 +75,7 @@ TEST(SessionDoorbell, RingsForThePhonesWritesNotForOursAndOncePerTurn) {
 TEST(SessionDoorbell, AStreamThatEndsOrFallsSilentIsOpenedAgain) {
     ScriptedHttpServer server([](const RecordedRequest&) { return ScriptedReply::stream(true); });
     SessionDoorbell doorbell(&processNetwork(), recordAddress(server.baseUrl()),
-                             {.firstRetry = 50ms, .longestRetry = 200ms, .silenceLimit = 400ms});
+                             {.firstRetry = 50ms, .longestRetry = 200ms, .silenceLimit = 1000ms});
     Rings rings(doorbell);
     doorbell.start();
     ASSERT_TRUE(spinUntil([&] { return doorbell.healthy(); }));
@@ -96,13 +96,19 @@ TEST(SessionDoorbell, AStreamThatEndsOrFallsSilentIsOpenedAgain) {
     ASSERT_TRUE(spinUntil([&] { return rings.health.size() >= 5; }, 5s)) << "silence loses it, then it reopens";
     EXPECT_EQ(server.requests().size(), 3u);
 
-    // A server that drops every stream at once is asked less and less often.
+    // A server that drops every stream at once is asked less and less often:
+    // waits of up to 50, 100, 200, 200 ms, each at least half of that.
+    std::vector<qint64> waits;
+    QObject::connect(&doorbell, &SessionDoorbell::reopenScheduled, [&](qint64 ms) { waits.push_back(ms); });
+    spinUntil([] { return false; }, 300ms);  // this stream lives past the longest wait: the waits start afresh
     server.setScript([](const RecordedRequest&) { return ScriptedReply::reset(); });
     server.endStreams();
-    spinUntil([] { return false; }, 800ms);
-    const auto asked = server.requests().size() - 3;
-    EXPECT_GE(asked, 2u);
-    EXPECT_LE(asked, 6u) << "waits of 50, 100, 200, 200 ms at most, each at least half that";
+    ASSERT_TRUE(spinUntil([&] { return waits.size() >= 5; }, 5s));
+    const qint64 limits[] = {50, 100, 200, 200, 200};
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_GE(waits[i], limits[i] / 2) << i;
+        EXPECT_LE(waits[i], limits[i]) << i;
+    }
     for (const RecordedRequest& request : server.requests()) {
         EXPECT_EQ(request.method, "GET");
         EXPECT_EQ(request.header("Accept"), "text/event-stream");

@@ -1,5 +1,6 @@
 #include "typing.h"
 
+#include <QScopeGuard>
 #include <QTimer>
 #include <QCoro/QCoroTimer>
 
@@ -96,10 +97,7 @@ QCoro::Task<> typeText(std::weak_ptr<KeyEventSink> sink, QString text, double ty
         pausedFor = block;
         if (paused) paused(block);
     };
-    struct ResumeOnExit {
-        std::function<void()> resume;
-        ~ResumeOnExit() { resume(); }
-    } resumeOnExit{[&] { pauseFor(std::nullopt); }};
+    const auto resumeOnExit = qScopeGuard([&] { pauseFor(std::nullopt); });
 
     const std::span<const TypedCharacter> all(characters);
     for (std::size_t i = 0; i < characters.size(); ++i) {

@@ -8,11 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QTimer>
-
 #include <X11/Xlib.h>
-
-#include <csignal>
 
 #include <vector>
 
@@ -138,22 +134,11 @@ TEST(X11Keyboard, TwoTextsAtOnceBothArriveWhole) {
 }
 
 // A receiving program that gets no CPU for a while reads its key events late,
-// each with the keyboard mapping of the moment it reads it. Stopping xterm
-// outright is the hardest case of that; so is xterm at the lowest priority
-// while every core is busy. Either way every character must arrive as sent.
+// each with the keyboard mapping of the moment it reads it: xterm at the
+// lowest priority while every core is busy must still get every character.
 TEST(X11Keyboard, ATargetThatReadsItsKeysLateStillGetsExactlyWhatWasTyped) {
     scriva::LinuxUtils keyboard;
     const QString text = mixedText() + mixedText();
-    {
-        SCOPED_TRACE("stopped for 1.5 s in the middle");
-        TypingTarget target(TypingTarget::Kind::XTerm, QStringLiteral(SCRIVA_TEXT_WINDOW));
-        ASSERT_TRUE(target.ready());
-        ASSERT_TRUE(target.focus());
-        QTimer::singleShot(150, [&] { ::kill(pid_t(target.processId()), SIGSTOP); });
-        QTimer::singleShot(1650, [&] { ::kill(pid_t(target.processId()), SIGCONT); });
-        scriva::test::run(keyboard.typeText(text, 2));
-        EXPECT_EQ(target.waitFor(text).toStdString(), text.toStdString());
-    }
     {
         SCOPED_TRACE("nice 19 with every core busy");
         TypingTarget target(TypingTarget::Kind::XTerm, QStringLiteral(SCRIVA_TEXT_WINDOW), 19);

@@ -98,6 +98,17 @@ Configuration parseConfiguration(const QByteArray& json, const QString& sourceNa
         }
         config.requestDeadline = std::chrono::milliseconds(static_cast<long long>(ms));
     }
+
+    const QJsonValue transport = object.value(QLatin1String("transport"));
+    if (!transport.isUndefined()) {
+        if (transport == QLatin1String("stream")) {
+            config.transport = Transport::Stream;
+        } else if (transport == QLatin1String("poll")) {
+            config.transport = Transport::Poll;
+        } else {
+            fail(sourceName, QStringLiteral("\"transport\" must be \"stream\" or \"poll\""));
+        }
+    }
     return config;
 }
 

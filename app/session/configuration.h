@@ -10,10 +10,15 @@
 
 namespace scriva {
 
+// How the program learns of the phone's writes: the database's event stream
+// as a doorbell, with polling while it is down; or polling alone.
+enum class Transport { Stream, Poll };
+
 struct Configuration {
     FirebaseOptions firebase;  // handed to the Firebase client as it is; apiKey never logged or shown
     QString databaseBaseUrl;  // databaseURL without a trailing slash
     std::chrono::milliseconds requestDeadline{10000};
+    Transport transport = Transport::Stream;  // "transport": "stream" or "poll"
     QString sourcePath;  // the file it was read from
 };
 

@@ -25,6 +25,9 @@ TEST(Configuration, ReadsTheEightOptionsAndTheBaseUrl) {
     EXPECT_EQ(config.firebase.measurementId, "G-1");
     EXPECT_EQ(config.databaseBaseUrl, "https://dicto-default-rtdb.firebaseio.com");
     EXPECT_EQ(config.requestDeadline, std::chrono::seconds(10));
+    EXPECT_EQ(config.transport, Transport::Stream);
+    const QByteArray polling = R"({"databaseURL":"https://x.firebaseio.com","transport":"poll"})";
+    EXPECT_EQ(parseConfiguration(polling, "c.json").transport, Transport::Poll);
 }
 
 TEST(Configuration, AcceptsLoopbackHttpForLocalDatabases) {
@@ -52,6 +55,7 @@ TEST(Configuration, ErrorsSayWhatToFix) {
         {R"({"databaseURL":"https://user:pw@dicto.firebaseio.com"})", "scheme and a host"},
         {R"({"databaseURL":42})", "\"databaseURL\" must be a string"},
         {R"({"databaseURL":"https://x.firebaseio.com","requestDeadlineMs":0})", "requestDeadlineMs"},
+        {R"({"databaseURL":"https://x.firebaseio.com","transport":"push"})", "\"transport\" must be"},
     };
     for (const auto& c : cases) {
         try {

@@ -24,6 +24,9 @@ TextRelay::TextRelay(SessionLink& session, QString mobileNumber,
       m_keyboard(std::move(keyboard)),
       m_typingSpeed(std::move(typingSpeed)),
       m_pollPeriod(pollPeriod) {
+    m_textTimer.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire up to 5 % late
+    m_textTimer.setInterval(m_pollPeriod);
+    connect(&m_textTimer, &QTimer::timeout, this, [this] { fetchAndProcessText(); });
     if (m_keyboard) {
         // The typing may outlive this relay.
         m_keyboard->setPauseListener([weak = QPointer<TextRelay>(this)](std::optional<TypingBlock> block) {
@@ -37,7 +40,36 @@ TextRelay::~TextRelay() = default;
 void TextRelay::setBlock(std::optional<TypingBlock>& field, std::optional<TypingBlock> block) {
     const auto before = typingBlock();
     field = block;
+    updatePollTimer();
     if (typingBlock() != before) emit typingBlockChanged();
+}
+
+void TextRelay::setClearPending(bool pending) {
+    m_clearPending = pending;
+    updatePollTimer();
+}
+
+void TextRelay::updatePollTimer() {
+    const bool wanted = m_following && (!m_streamHealthy || m_heldBack || m_clearPending);
+    if (!wanted) {
+        m_textTimer.stop();
+    } else if (!m_textTimer.isActive()) {
+        m_textTimer.start();
+    }
+}
+
+void TextRelay::followDoorbell(SessionDoorbell* doorbell) {
+    m_streamHealthy = doorbell->healthy();
+    connect(doorbell, &SessionDoorbell::textMayHaveChanged, this, &TextRelay::checkTextNow);
+    connect(doorbell, &SessionDoorbell::healthChanged, this, [this](bool healthy) {
+        m_streamHealthy = healthy;
+        updatePollTimer();
+    });
+    updatePollTimer();
+}
+
+void TextRelay::checkTextNow() {
+    if (m_following) fetchAndProcessText();
 }
 
 void TextRelay::startTextPolling() {
@@ -46,15 +78,15 @@ void TextRelay::startTextPolling() {
         qCDebug(lcRelay) << "Typing is not possible in this session; texts stay in the record";
         return;
     }
-    m_textTimer = std::make_unique<QTimer>();
-    m_textTimer->setTimerType(Qt::PreciseTimer);  // a coarse timer may fire up to 5 % late
-    m_textTimer->setInterval(m_pollPeriod);
-    connect(m_textTimer.get(), &QTimer::timeout, this, [this] { fetchAndProcessText(); });
-    m_textTimer->start();
+    m_following = true;
+    m_textTimer.stop();  // a restart counts its period afresh
+    updatePollTimer();
+    // A text written before now rang while nobody followed.
+    if (!m_textTimer.isActive()) fetchAndProcessText();
 }
 
 void TextRelay::stopTextPolling() {
-    m_textTimer.reset();
+    m_following = false;
     setBlock(m_heldBack, std::nullopt);  // no poll will look at the waiting text again
 }
 
@@ -70,7 +102,7 @@ QCoro::Task<> TextRelay::fetchAndProcessText() {
     if (!poll.text) {
         // Nothing stored: whatever was typed last is no longer in the record.
         // (An answer other than 200 carries no ETag and proves nothing.)
-        if (!poll.etag.isEmpty()) m_clearPending = false;
+        if (!poll.etag.isEmpty()) setClearPending(false);
         co_return;
     }
     if (poll.text->isEmpty()) co_return;
@@ -86,13 +118,13 @@ QCoro::Task<> TextRelay::fetchAndProcessText() {
     simulateTyping(*poll.text);
     m_lastText = *poll.text;
     ++m_textsTaken;
-    m_clearPending = true;
+    setClearPending(true);
     if (poll.etag.isEmpty()) {
         if (!m_toldNoEtag) {
             m_toldNoEtag = true;
             qCDebug(lcRelay) << "The database gives no ETag: texts are cleared without a condition";
         }
-        m_clearPending = false;  // a blind clear must not be repeated: it could erase a newer text
+        setClearPending(false);  // a blind clear must not be repeated: it could erase a newer text
         co_await m_session.clearText(m_mobileNumber);
         co_return;
     }
@@ -109,7 +141,7 @@ QCoro::Task<> TextRelay::clearTypedText(QByteArray etag) {
     if (clearing != m_textsTaken) co_return;
     m_clearInFlight = false;
     // Changed (412): the record holds something else now, so not this text.
-    if (outcome != TextClear::Failed) m_clearPending = false;
+    if (outcome != TextClear::Failed) setClearPending(false);
 }
 
 void TextRelay::simulateTyping(const QString& text) {

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "keyboard_output.h"
+#include "session_doorbell.h"
 #include "session_link.h"
 
 namespace scriva {
@@ -21,6 +22,11 @@ Q_DECLARE_LOGGING_CATEGORY(lcRelay)
 // Follows the text of one session record while the phone app is connected:
 // a text poll every period; each new, non-empty text is typed once (made
 // safe, one space appended) and removed from the record.
+//
+// With a doorbell (the database's event stream), a ring runs the same poll at
+// once, and the periodic poll stops while the stream is healthy, except while
+// a text waits in the record or its clear is unconfirmed: no ring would come
+// for those.
 //
 // Typing: texts are typed one after another in the order they were fetched,
 // never mixed; the first character of a text goes out before the poll that
@@ -50,12 +56,19 @@ public:
         std::chrono::milliseconds pollPeriod = std::chrono::milliseconds(300));
     ~TextRelay() override;
 
-    // Starts (or restarts) the periodic text poll; its first tick comes one
-    // period after the start. Does nothing where typing is impossible, so that
-    // texts stay in the record rather than being taken and lost.
+    // Starts (or restarts) following the text: the periodic poll's first tick
+    // comes one period after the start; with a healthy stream, one poll runs
+    // at once instead. Does nothing where typing is impossible, so that texts
+    // stay in the record rather than being taken and lost.
     void startTextPolling();
     void stopTextPolling();
-    bool textPollingActive() const { return m_textTimer != nullptr; }
+    bool textPollingActive() const { return m_following; }
+    bool periodicPollRunning() const { return m_textTimer.isActive(); }
+
+    // Rings from doorbell run a poll; its health decides whether the periodic one runs.
+    void followDoorbell(SessionDoorbell* doorbell);
+    // The record may hold a new text: one poll at once while following.
+    void checkTextNow();
 
     // One poll; nothing waits for it.
     QCoro::Task<> fetchAndProcessText();
@@ -80,6 +93,9 @@ private:
     QCoro::Task<> clearTypedText(QByteArray etag);
     QCoro::Task<> typeQueuedTexts();
     void setBlock(std::optional<TypingBlock>& field, std::optional<TypingBlock> block);
+    void setClearPending(bool pending);
+    // Runs the periodic poll exactly while it is needed.
+    void updatePollTimer();
 
     SessionLink& m_session;
     const QString m_mobileNumber;
@@ -87,7 +103,9 @@ private:
     const SpeedSource m_typingSpeed;
     const std::chrono::milliseconds m_pollPeriod;
 
-    std::unique_ptr<QTimer> m_textTimer;
+    QTimer m_textTimer;
+    bool m_following = false;
+    bool m_streamHealthy = false;
     QString m_lastText;
     quint64 m_textsTaken = 0;
     bool m_clearPending = false;   // the record may still hold m_lastText

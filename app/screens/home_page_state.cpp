@@ -11,7 +11,6 @@ Q_LOGGING_CATEGORY(lcHome, "scriva.home")
 
 namespace {
 
-constexpr char kReadyToType[] = "🟢 Ready to type...";
 constexpr char kCheckInternet[] = "Please check your internet connection.";
 constexpr char kInitialDetail[] = "Please connect from mobile app";
 
@@ -30,40 +29,6 @@ QString blockNotice(TypingBlock block) {
         return QStringLiteral("Windows is not taking typed keys right now. Unlock the computer or close the security prompt.");
     }
     return {};
-}
-
-// What one status poll makes of the phone app's dicto_status.
-struct StatusRow {
-    bool connected;
-    const char* statusTextKey;
-    const char* detail;  // a fixed text, or nullptr for the catalogue's request_accept
-    const char* scrivaStatus;
-    const char* connectionStatus;
-};
-
-StatusRow rowFor(const std::optional<QString>& dictoStatus) {
-    static constexpr struct {
-        const char* dictoStatus;
-        StatusRow row;
-    } rows[] = {
-        {record::kConnectCom,
-         {true, "connected", kReadyToType, record::kTypingMood, record::kOnline}},
-        {record::kHomePage,
-         {false, "disconnected", "🟡 The 'Dicto' app is on the homepage", record::kHomepage,
-          record::kOnline}},
-        {record::kConnectApp,
-         {false, "disconnected", "🔵 The 'Dicto' app is in App Mode", record::kHomepage,
-          record::kOffline}},
-        {record::kBackground,
-         {false, "disconnected", "🔴 The 'Dicto' app is closed or in the background",
-          record::kHomepage, record::kOffline}},
-    };
-    if (dictoStatus) {
-        for (const auto& entry : rows) {
-            if (*dictoStatus == QLatin1String(entry.dictoStatus)) return entry.row;
-        }
-    }
-    return {false, "disconnected", nullptr, record::kHomepage, record::kOffline};
 }
 
 // Whether task completes within limit; the task goes on either way.
@@ -134,9 +99,7 @@ void HomePageState::update(const ScreenUpdate& change) {
 
 void HomePageState::writeStatusInBackground(const QString& connectionStatus,
                                             std::optional<QString> scrivaStatus) {
-    // Not waited for; a failure leaves a debug line only.
-    m_services.session->updateServerStatus(m_mobileNumber, connectionStatus,
-                                           std::move(scrivaStatus));
+    if (m_statusMonitor) m_statusMonitor->writeStatus(connectionStatus, std::move(scrivaStatus));
 }
 
 // ---- lifecycle ----
@@ -147,6 +110,18 @@ void HomePageState::startUp() {
     if (m_services.window) {
         m_windowListener = connect(m_services.window, &HomeWindow::closeRequested, this,
                                    [this] { onWindowClose(); });
+    }
+    if (m_services.session) {
+        m_statusMonitor = std::make_unique<StatusMonitor>(
+            *m_services.session, m_mobileNumber,
+            StatusMonitor::Periods{m_timings.statusPoll, m_timings.safetyRead});
+        connect(m_statusMonitor.get(), &StatusMonitor::checkDue, this, [this] { checkDictoStatus(); });
+        if (m_services.transport == Transport::Stream && m_services.session->network()) {
+            m_doorbell = std::make_unique<SessionDoorbell>(m_services.session->network(),
+                                                           m_services.session->recordAddress(m_mobileNumber),
+                                                           m_timings.doorbell);
+            m_statusMonitor->followDoorbell(m_doorbell.get());
+        }
     }
     m_keyboard = m_services.createKeyboard ? m_services.createKeyboard() : nullptr;
     if (m_keyboard && m_services.session) {
@@ -161,6 +136,10 @@ void HomePageState::startUp() {
         connect(m_relay.get(), &TextRelay::typingBlockChanged, this, [this] {
             if (m_shown) update({});
         });
+        if (m_doorbell) {
+            m_relay->followDoorbell(m_doorbell.get());
+            connect(m_statusMonitor.get(), &StatusMonitor::textSeen, m_relay.get(), &TextRelay::checkTextNow);
+        }
     }
     updateLocalizedStrings();
 
@@ -176,6 +155,7 @@ void HomePageState::startUp() {
 
     loadTypingSpeed();
     startStatusPolling();
+    if (m_doorbell) m_doorbell->start();
     listenToConnectivity();
 }
 
@@ -183,7 +163,8 @@ void HomePageState::teardown() {
     if (!m_shown) return;
     m_shown = false;
     disconnect(m_windowListener);
-    m_statusTimer.reset();
+    if (m_statusMonitor) m_statusMonitor->stop();
+    if (m_doorbell) m_doorbell->stop();
     if (m_relay) m_relay->stopTextPolling();
     m_blinkController.reset();
     disconnect(m_connectivitySubscription);
@@ -206,23 +187,21 @@ void HomePageState::updateLocalizedStrings() {
 // ---- status monitor ----
 
 void HomePageState::startStatusPolling() {
-    m_statusTimer = std::make_unique<QTimer>();
-    m_statusTimer->setInterval(m_timings.statusPoll);
-    connect(m_statusTimer.get(), &QTimer::timeout, this, [this] { checkDictoStatus(); });
-    m_statusTimer->start();
+    if (m_statusMonitor) m_statusMonitor->start();
 }
 
 QCoro::Task<> HomePageState::checkDictoStatus() {
     auto self = shared_from_this();
-    const StatusPoll poll = co_await m_services.session->fetchStatus(m_mobileNumber);
+    if (!m_statusMonitor) co_return;
+    const StatusCheck check = co_await m_statusMonitor->check();
     if (!m_shown) co_return;
-    if (poll.failed) {
+    if (check.failed) {
         co_await failedStatusPoll();
         co_return;
     }
-    if (!poll.status) co_return;  // no record, or an answer that carries nothing
+    if (!check.seen) co_return;  // no record, or an answer that carries nothing
 
-    const StatusRow row = rowFor(poll.status->dictoStatus);
+    const StatusRow& row = check.row;
     const QString detail = row.detail ? QString::fromUtf8(row.detail) : text("request_accept");
 
     if (row.connected == m_isConnected) {
@@ -248,12 +227,7 @@ QCoro::Task<> HomePageState::checkDictoStatus() {
         if (m_keyboard) m_keyboard->resetKeyboardCheck();
     }
 
-    const QString scrivaStatus = QString::fromUtf8(row.scrivaStatus);
-    const QString connectionStatus = QString::fromUtf8(row.connectionStatus);
-    if (poll.status->scrivaStatus != scrivaStatus ||
-        poll.status->connectionStatus != connectionStatus) {
-        writeStatusInBackground(connectionStatus, scrivaStatus);
-    }
+    m_statusMonitor->answer(check);
 }
 
 QCoro::Task<> HomePageState::failedStatusPoll() {
@@ -276,7 +250,7 @@ QCoro::Task<> HomePageState::failedStatusPoll() {
                 .statusText = text("disconnected"),
                 .statusDetail = text("request_accept")});
     }
-    writeStatusInBackground(QLatin1String(record::kOffline), QString::fromUtf8(record::kHomepage));
+    m_statusMonitor->answerFailure();
 }
 
 void HomePageState::minimiseIfStillConnected() {

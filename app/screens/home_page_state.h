@@ -10,11 +10,14 @@
 #include <functional>
 #include <memory>
 
+#include "configuration.h"
 #include "connectivity.h"
 #include "home_window.h"
 #include "keyboard_output.h"
 #include "localization_service.h"
+#include "session_doorbell.h"
 #include "session_link.h"
+#include "status_monitor.h"
 #include "text_relay.h"
 
 namespace scriva {
@@ -26,12 +29,18 @@ struct HomeServices {
     HomeWindow* window = nullptr;
     Connectivity* connectivity = nullptr;
     std::function<std::unique_ptr<KeyboardOutput>()> createKeyboard = createPlatformKeyboard;
+    Transport transport = Transport::Stream;
 };
 
 // The home screen's clocks. Tests shorten them; the program uses these.
 struct HomeTimings {
     std::chrono::milliseconds statusPoll{2000};
     std::chrono::milliseconds textPoll{300};
+    // With the event stream healthy: a status check this often besides those
+    // its events ring for, so that a silently dead stream costs at most this
+    // long before a text is found.
+    std::chrono::milliseconds safetyRead{10000};
+    SessionDoorbell::Timings doorbell{};
     std::chrono::milliseconds keyboardNotice{3000};
     std::chrono::milliseconds minimiseAfterConnect{5000};
     std::chrono::milliseconds closeWriteLimit{3000};
@@ -39,9 +48,11 @@ struct HomeTimings {
     std::chrono::milliseconds blinkHalfPeriod{800};
 };
 
-// The home screen's state: the status monitor, the typing speed, the
-// screen's lifecycle and the fields the screen shows; it starts and stops
-// the text relay (TextRelay) as the phone app connects and leaves. Shared
+// The home screen's state: the screen's lifecycle, the typing speed and the
+// fields the screen shows. It follows the phone app through the status
+// monitor (StatusMonitor) and starts and stops the text relay (TextRelay) as
+// the phone connects and leaves; with the event stream as transport, both
+// listen to one doorbell (SessionDoorbell) for the whole time it is shown. Shared
 // (std::shared_ptr) by the screen, its timers, the requests under way and
 // the delayed actions, so it lives until the last of them has finished; once
 // the screen is gone, a routine that resumes changes nothing (a text poll
@@ -135,6 +146,8 @@ private:
     const HomeTimings m_timings;
     LocalizationService& m_localizationService;
     std::shared_ptr<KeyboardOutput> m_keyboard;
+    std::unique_ptr<StatusMonitor> m_statusMonitor;
+    std::unique_ptr<SessionDoorbell> m_doorbell;
     std::shared_ptr<TextRelay> m_relay;
 
     QString m_statusText;
@@ -143,7 +156,6 @@ private:
     double m_typingSpeed = 25.0;
 
     std::unique_ptr<QVariantAnimation> m_blinkController;
-    std::unique_ptr<QTimer> m_statusTimer;
     QMetaObject::Connection m_connectivitySubscription;
     QMetaObject::Connection m_windowListener;
     bool m_shown = false;

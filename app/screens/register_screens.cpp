@@ -73,6 +73,7 @@ void registerScreens(ScreenNavigator& navigator, AppServices& services) {
              home.session = session;
              home.window = window;
              home.connectivity = services.connectivity;
+             home.transport = services.configuration.transport;
              auto* state = new HomeScreen(properties.value(QStringLiteral("mobileNumber")).toString(), home);
              QObject::connect(state, &HomeScreen::loginScreenRequested, state, [nav](const QString& number) {
                  if (nav) nav->replaceWith(QStringLiteral("LoginPage"), {{QStringLiteral("mobileNumber"), number}});

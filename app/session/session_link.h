@@ -84,6 +84,7 @@ public:
     QCoro::Task<bool> clearText(QString mobile);
 
     std::chrono::milliseconds deadline() const { return m_deadline; }
+    QNetworkAccessManager* network() const { return m_network; }
 
 private:
     using Headers = QList<QPair<QByteArray, QByteArray>>;

@@ -69,6 +69,8 @@ SessionStatus parseSessionStatus(const QString& json) {
     status.dictoStatus = read(record::kDictoStatus);
     status.scrivaStatus = read(record::kScrivaStatus);
     status.connectionStatus = read(record::kConnectionStatus);
+    const auto text = value.find(record::kText);
+    status.holdsText = text != value.end() && text->is_string() && !text->get_ref<const std::string&>().empty();
     return status;
 }
 

@@ -37,11 +37,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The three state keys of a session record; absent keys have no value.
+// The three state keys of a session record; absent keys have no value. And
+// whether the record holds a text, which a text read would then fetch.
 struct SessionStatus {
     std::optional<QString> dictoStatus;
     std::optional<QString> scrivaStatus;
     std::optional<QString> connectionStatus;
+    bool holdsText = false;
     bool operator==(const SessionStatus&) const = default;
 };
 

@@ -9,3 +9,9 @@ scriva_add_test(NAME integration_home_faults
   LIBS scriva_screens scriva_recording_keyboard
   LABELS integration)
 target_include_directories(integration_home_faults PRIVATE ${CMAKE_CURRENT_LIST_DIR}/home)
+scriva_add_test(NAME integration_home_stream
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/home/home_stream_test.cpp
+  LIBS scriva_screens scriva_recording_keyboard
+  LABELS integration
+  FIXTURES session_database)
+target_include_directories(integration_home_stream PRIVATE ${CMAKE_CURRENT_LIST_DIR}/home)

@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
     SessionLink link(&network, config.databaseBaseUrl, config.requestDeadline);
     HomeServices services;
     services.session = &link;
+    services.transport = config.transport;
     HomePage page(mobile, services);
     HomePageState* state = page.statePointer();
     QObject::connect(state, &HomePageState::screenUpdated, [state] {

@@ -17,17 +17,24 @@ QString catalogue(const char* key) {
 }
 
 // A record server whose record the test sets; text GETs answer the text
-// until a clear arrives. Counts what it receives.
+// until a clear arrives. Counts what it receives. It does not stream: asked
+// for the record's event stream, it answers with the record, as a server
+// without streaming would.
 class RecordServer {
 public:
     RecordServer() {
         server.setScript([this](const RecordedRequest& r) {
+            if (r.header("Accept") == "text/event-stream") {
+                ++streamAsks;
+                return ScriptedReply::json(record);
+            }
             if (r.method == "PATCH") {
                 patches << r.body;
                 if (r.body == R"({"text":null})") text = "null";
                 return ScriptedReply::json("{}");
             }
             if (r.path == kTextPath) {
+                ++textGets;
                 ScriptedReply reply = ScriptedReply::json(text);
                 reply.delayMs = textDelayMs;
                 return reply;
@@ -49,6 +56,8 @@ public:
     int recordDelayMs = 0;
     bool failNextRecordGet = false;
     int recordGets = 0;
+    int textGets = 0;
+    int streamAsks = 0;
     QList<QByteArray> patches;
 };
 
@@ -68,6 +77,26 @@ TEST(HomeFaults, WriteBackOnlyWhenTheRecordDiffers) {
         R"({"dicto_status":"connectApp","scriva_status":"Homepage","connectionStatus":"Online"})";
     ASSERT_TRUE(spinUntil([&] { return !rs.patches.isEmpty(); }));
     EXPECT_EQ(rs.patches.first(), R"({"scriva_status":"Homepage","connectionStatus":"offline"})");
+}
+
+TEST(HomeFaults, WithoutAStreamThePollsRunAsBeforeAndAskedForPollingNoStreamIsAsked) {
+    for (const Transport transport : {Transport::Stream, Transport::Poll}) {
+        const bool streamAsked = transport == Transport::Stream;
+        SCOPED_TRACE(streamAsked ? "a server that does not stream" : "\"transport\": \"poll\"");
+        RecordServer rs;
+        rs.record = R"({"dicto_status":"connectCom","scriva_status":"Typing Mood","connectionStatus":"Online"})";
+        LogCapture log;
+        HomeFixture f(rs.server.baseUrl(), kMobile, fastTimings(), 2, transport);
+        f.show();
+        ASSERT_TRUE(f.waitConnected(true));
+        // Status every 150 ms and text every 40 ms, as the polls always ran.
+        ASSERT_TRUE(spinUntil([&] { return rs.recordGets >= 4 && rs.textGets >= 10; }));
+        EXPECT_TRUE(f.state().relay()->periodicPollRunning());
+        rs.text = R"("नमस्ते")";
+        ASSERT_TRUE(spinUntil([&] { return f.keyboard->typedText() == QString::fromUtf8("नमस्ते "); }));
+        EXPECT_EQ(rs.streamAsks, streamAsked ? 1 : 0);
+        EXPECT_EQ(log.anyLineContains("no stream: polling for this session"), streamAsked);
+    }
 }
 
 TEST(HomeFaults, OneFailedPollWhileConnectedThenConnectedAgain) {

@@ -35,7 +35,8 @@ inline HomeTimings fastTimings() {
 class HomeFixture {
 public:
     explicit HomeFixture(const QString& baseUrl, const QString& mobile,
-                         HomeTimings timings = fastTimings(), double savedSpeed = 2)
+                         HomeTimings timings = fastTimings(), double savedSpeed = 2,
+                         Transport transport = Transport::Stream)
         : link(&processNetwork(), baseUrl, 2s) {
         const QString prefs = prefsDir.filePath("prefs.ini");
         {
@@ -48,6 +49,7 @@ public:
         services.session = &link;
         services.window = &window;
         services.connectivity = &connectivity;
+        services.transport = transport;
         services.createKeyboard = [this] {
             auto made = std::make_unique<RecordingKeyboard>();
             made->setSwitchResult(switchResult);

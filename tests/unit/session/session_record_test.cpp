@@ -46,6 +46,10 @@ TEST(StatusAnswer, ReadsStateKeysAndRejectsWrongShapes) {
     EXPECT_EQ(status.dictoStatus, QString("connectCom"));
     EXPECT_EQ(status.scrivaStatus, QString("Homepage"));
     EXPECT_EQ(status.connectionStatus, std::nullopt);
+    EXPECT_TRUE(status.holdsText);
+    for (const char* without : {R"({"text":""})", R"({"text":null})", R"({"text":7})", "{}"}) {
+        EXPECT_FALSE(parseSessionStatus(without).holdsText) << without;
+    }
 
     for (const char* bad : {R"({"dicto_status":5})", R"({"scriva_status":true})",
                             R"({"connectionStatus":["Online"]})", R"("connectCom")", "[]", "3",

@@ -1,0 +1,92 @@
+#include "status_monitor.h"
+
+namespace scriva {
+
+namespace {
+constexpr char kReadyToType[] = "🟢 Ready to type...";
+}
+
+StatusRow statusRowFor(const std::optional<QString>& dictoStatus) {
+    static constexpr struct {
+        const char* dictoStatus;
+        StatusRow row;
+    } rows[] = {
+        {record::kConnectCom,
+         {true, kReadyToType, record::kTypingMood, record::kOnline}},
+        {record::kHomePage,
+         {false, "🟡 The 'Dicto' app is on the homepage", record::kHomepage,
+          record::kOnline}},
+        {record::kConnectApp,
+         {false, "🔵 The 'Dicto' app is in App Mode", record::kHomepage,
+          record::kOffline}},
+        {record::kBackground,
+         {false, "🔴 The 'Dicto' app is closed or in the background",
+          record::kHomepage, record::kOffline}},
+    };
+    if (dictoStatus) {
+        for (const auto& entry : rows) {
+            if (*dictoStatus == QLatin1String(entry.dictoStatus)) return entry.row;
+        }
+    }
+    return {false, nullptr, record::kHomepage, record::kOffline};
+}
+
+StatusMonitor::StatusMonitor(SessionLink& session, QString mobileNumber, Periods periods)
+    : m_session(session), m_mobileNumber(std::move(mobileNumber)), m_periods(periods) {
+    connect(&m_timer, &QTimer::timeout, this, &StatusMonitor::checkDue);
+    setPace();
+}
+
+void StatusMonitor::start() {
+    m_timer.start();
+}
+
+void StatusMonitor::stop() {
+    m_timer.stop();
+}
+
+void StatusMonitor::followDoorbell(SessionDoorbell* doorbell) {
+    m_streamHealthy = doorbell->healthy();
+    connect(doorbell, &SessionDoorbell::statusMayHaveChanged, this, [this] {
+        if (m_timer.isActive()) emit checkDue();
+    });
+    connect(doorbell, &SessionDoorbell::healthChanged, this, [this](bool healthy) {
+        m_streamHealthy = healthy;
+        setPace();
+    });
+    setPace();
+}
+
+void StatusMonitor::setPace() {
+    const auto period = m_streamHealthy ? m_periods.safetyRead : m_periods.statusPoll;
+    if (m_timer.intervalAsDuration() == period) return;
+    m_timer.setInterval(period);  // restarts a running timer
+}
+
+QCoro::Task<StatusCheck> StatusMonitor::check() {
+    QPointer<StatusMonitor> alive(this);
+    const StatusPoll poll = co_await m_session.fetchStatus(m_mobileNumber);
+    if (poll.failed || !poll.status) co_return StatusCheck{.failed = poll.failed, .seen = std::nullopt};
+    if (alive && poll.status->holdsText && m_streamHealthy) emit textSeen();
+    co_return StatusCheck{.failed = false, .seen = poll.status, .row = statusRowFor(poll.status->dictoStatus)};
+}
+
+void StatusMonitor::answer(const StatusCheck& check) {
+    if (!check.seen) return;
+    const QString scrivaStatus = QString::fromUtf8(check.row.scrivaStatus);
+    const QString connectionStatus = QString::fromUtf8(check.row.connectionStatus);
+    if (check.seen->scrivaStatus != scrivaStatus || check.seen->connectionStatus != connectionStatus) {
+        writeStatus(connectionStatus, scrivaStatus);
+    }
+}
+
+void StatusMonitor::answerFailure() {
+    writeStatus(QLatin1String(record::kOffline), QString::fromUtf8(record::kHomepage));
+}
+
+void StatusMonitor::writeStatus(const QString& connectionStatus, std::optional<QString> scrivaStatus) {
+    // A failure leaves a debug line only.
+    m_session.updateServerStatus(m_mobileNumber, connectionStatus, std::move(scrivaStatus));
+}
+
+}  // namespace scriva

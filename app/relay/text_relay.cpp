@@ -49,8 +49,13 @@ void TextRelay::setClearPending(bool pending) {
     updatePollTimer();
 }
 
+void TextRelay::setReadFailed(bool failed) {
+    m_readFailed = failed;
+    updatePollTimer();
+}
+
 void TextRelay::updatePollTimer() {
-    const bool wanted = m_following && (!m_streamHealthy || m_heldBack || m_clearPending);
+    const bool wanted = m_following && (!m_streamHealthy || m_heldBack || m_clearPending || m_readFailed);
     if (!wanted) {
         m_textTimer.stop();
     } else if (!m_textTimer.isActive()) {
@@ -93,6 +98,8 @@ void TextRelay::stopTextPolling() {
 QCoro::Task<> TextRelay::fetchAndProcessText() {
     auto self = shared_from_this();
     const TextPoll poll = co_await m_session.fetchText(m_mobileNumber);
+    // A read without an answer may have missed a text that no ring will announce again.
+    setReadFailed(poll.failed || !poll.answered);
     if (poll.failed) co_return;
     const bool newText = poll.text && !poll.text->isEmpty() && *poll.text != m_lastText;
     const std::optional<TypingBlock> block = newText && m_keyboard ? m_keyboard->typingBlocked() : std::nullopt;

@@ -25,8 +25,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcRelay)
 //
 // With a doorbell (the database's event stream), a ring runs the same poll at
 // once, and the periodic poll stops while the stream is healthy, except while
-// a text waits in the record or its clear is unconfirmed: no ring would come
-// for those.
+// a text waits in the record, its clear is unconfirmed or the last read
+// failed: no ring would come for those.
 //
 // Typing: texts are typed one after another in the order they were fetched,
 // never mixed; the first character of a text goes out before the poll that
@@ -94,6 +94,7 @@ private:
     QCoro::Task<> typeQueuedTexts();
     void setBlock(std::optional<TypingBlock>& field, std::optional<TypingBlock> block);
     void setClearPending(bool pending);
+    void setReadFailed(bool failed);
     // Runs the periodic poll exactly while it is needed.
     void updatePollTimer();
 
@@ -111,6 +112,7 @@ private:
     bool m_clearPending = false;   // the record may still hold m_lastText
     bool m_clearInFlight = false;  // a clear of m_lastText is under way
     bool m_toldNoEtag = false;
+    bool m_readFailed = false;  // the last text read got no answer
     std::optional<TypingBlock> m_heldBack;     // a new text left in the record, and why
     std::optional<TypingBlock> m_typingPause;  // typing paused mid-text, and why
 

@@ -92,7 +92,12 @@ void RecordEventStream::open() {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status >= 300 && status < 400) return;  // the redirect is being followed
         const QByteArray type = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-        if (status != 200 || !type.startsWith("text/event-stream")) {
+        if (status < 200 || status >= 300) {
+            // A server error or a refusal may pass: the owner asks again later.
+            end(QStringLiteral("answered status %1").arg(status));
+            return;
+        }
+        if (!type.startsWith("text/event-stream")) {
             close();
             emit notStreaming(status);
             return;
@@ -106,12 +111,6 @@ void RecordEventStream::open() {
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         if (reply != m_reply) return;
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!m_streaming && status.isValid() && status.toInt() != 200) {
-            close();
-            emit notStreaming(status.toInt());
-            return;
-        }
         end(m_streaming ? QStringLiteral("the stream ended") : QStringLiteral("no stream opened"));
     });
 }

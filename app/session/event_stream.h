@@ -71,8 +71,8 @@ public:
 signals:
     void opened();                    // the database answered with a stream
     void touched(scriva::RecordTouch keys);  // a put or patch that may change these keys
-    void lost(const QString& reason);        // ended, cut, silent, cancel or auth_revoked
-    void notStreaming(int status);           // answered, but not with a stream
+    void lost(const QString& reason);        // refused, ended, cut, silent, cancel or auth_revoked
+    void notStreaming(int status);           // answered with success, but not with a stream
 
 private:
     void readEvents();

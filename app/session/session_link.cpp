@@ -116,8 +116,8 @@ QCoro::Task<SessionLink::Value> SessionLink::getValue(QString mobile, QUrl addre
     if (answer.status != 200) co_return Value{};  // an answer that carries nothing
     QString text = decodeBody(answer.contentType, answer.body);
     if (text == QLatin1String("null"))
-        co_return Value{std::nullopt, answer.etag};  // nothing stored there
-    co_return Value{std::move(text), answer.etag};
+        co_return Value{std::nullopt, answer.etag, true};  // nothing stored there
+    co_return Value{std::move(text), answer.etag, true};
 }
 
 QCoro::Task<LoginLookup> SessionLink::lookupLogin(QString mobile) {
@@ -198,11 +198,11 @@ QCoro::Task<TextPoll> SessionLink::fetchText(QString mobile) {
         Headers askForEtag;
         askForEtag.append({QByteArray("X-Firebase-ETag"), QByteArray("true")});
         const Value text = co_await getValue(mobile, textAddress(mobile), askForEtag);
-        co_return TextPoll{
-            false, text.text ? std::optional(parseTextValue(*text.text)) : std::nullopt, text.etag};
+        co_return TextPoll{false, text.text ? std::optional(parseTextValue(*text.text)) : std::nullopt,
+                           text.etag, text.answered};
     } catch (const SessionError& error) {
         logRequestFailure(log_prefix::kFetchText, QString::fromStdString(error.what()));
-        co_return TextPoll{true, std::nullopt, {}};
+        co_return TextPoll{true, std::nullopt, {}, false};
     }
 }
 

@@ -33,11 +33,13 @@ struct StatusPoll {
 };
 
 // Outcome of a text poll: failed (and logged), no text, or the text; with the
-// ETag of the stored value when the database gave one.
+// ETag of the stored value when the database gave one. Answered: the database
+// said what it holds (200); another status leaves that unknown.
 struct TextPoll {
     bool failed = false;
     std::optional<QString> text;
     QByteArray etag;
+    bool answered = false;
 };
 
 // Outcome of a conditional text clear.
@@ -97,6 +99,7 @@ private:
     struct Value {
         std::optional<QString> text;  // nothing when the answer is not 200 or "null"
         QByteArray etag;
+        bool answered = false;  // 200
     };
     // Sends one request; throws SessionError when nothing was received in time.
     QCoro::Task<Answer> send(QByteArray method, QUrl address, std::optional<QByteArray> body,

@@ -1,8 +1,9 @@
 // How quickly a dictated text gets from the phone's write to the first key
 // event, with the home screen's real clocks against the session database
-// server on loopback; and what the relay costs on the wire.
+// server on loopback; and what the relay costs on the wire. Both transports,
+// one after the other in one run: the event stream, and polling alone.
 //
-// Usage: bench_relay DATABASE_URL [texts=100]
+// Usage: bench_relay DATABASE_URL [texts=100] [window-seconds=30]
 #include "fault_proxy.h"
 #include "home_page.h"
 #include "preferences.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <random>
 
 using namespace scriva;
@@ -37,26 +39,22 @@ double wireBytes(const test::FaultProxy& proxy) {
     return static_cast<double>(proxy.counts().bytesFromClients + proxy.counts().bytesToClients);
 }
 
-}  // namespace
+struct Figures {
+    std::vector<double> latencies;
+    int lost = 0;
+    int twice = 0;
+    bool exact = false;
+    double idleRequests = 0, idleBytes = 0;            // per minute
+    double connectedRequests = 0, connectedBytes = 0;  // per minute
+};
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_relay DATABASE_URL [texts]\n");
-        return 2;
-    }
-    const QUrl database(QString::fromLocal8Bit(argv[1]));
-    const int texts = argc > 2 ? std::atoi(argv[2]) : 100;
-    const QString mobile = "9555500001";
-
+// One transport on a number of its own: idle, connected, then the texts.
+std::optional<Figures> measure(const QUrl& database, const QString& mobile, Transport transport, int texts,
+                               std::chrono::seconds window) {
+    Figures figures;
     test::FaultProxy proxy(database);  // passes every request; counts requests and bytes
     test::SessionDatabase phone(database.toString());  // the phone talks to the server directly
     phone.put(mobile, {{"dicto_status", "HomePage"}});
-
-    QTemporaryDir prefsDir;
-    const QString prefs = prefsDir.filePath("prefs.ini");
-    QSettings(prefs, QSettings::IniFormat).setValue(kTypingSpeedKey, 5);
-    PreferenceStore::setBackendForTesting([prefs] { return std::make_unique<QSettings>(prefs, QSettings::IniFormat); });
 
     QNetworkAccessManager network;
     SessionLink link(&network, proxy.baseUrl());
@@ -64,6 +62,7 @@ int main(int argc, char** argv) {
     Clock::time_point keyboardMade;
     HomeServices services;
     services.session = &link;
+    services.transport = transport;
     services.createKeyboard = [&] {
         auto made = std::make_unique<test::RecordingKeyboard>();
         keyboard = made.get();
@@ -72,29 +71,31 @@ int main(int argc, char** argv) {
     };
     HomePage page(mobile, services);  // the program's own clocks
     page.show();
+    const double perMinute = 60.0 / static_cast<double>(window.count());
 
-    // Idle: the phone is on its home page, only status polls run.
+    // Idle: the phone is on its home page.
     test::spin(3s);
     proxy.resetCounts();
-    test::spin(15s);
-    const double idleRequests = proxy.counts().seen * 4.0, idleBytes = wireBytes(proxy) * 4.0;
+    test::spin(window);
+    figures.idleRequests = static_cast<double>(proxy.counts().seen) * perMinute;
+    figures.idleBytes = wireBytes(proxy) * perMinute;
 
     phone.patch(mobile, {{"dicto_status", "connectCom"}});
     if (!test::spinUntil([&] { return page.state()->isConnected(); }, 5s)) {
         std::fprintf(stderr, "the home screen did not see the phone connect\n");
-        return 1;
+        return std::nullopt;
     }
     test::spin(1s);
     proxy.resetCounts();
-    test::spin(15s);
-    const double connectedRequests = proxy.counts().seen * 4.0, connectedBytes = wireBytes(proxy) * 4.0;
+    test::spin(window);
+    figures.connectedRequests = static_cast<double>(proxy.counts().seen) * perMinute;
+    figures.connectedBytes = wireBytes(proxy) * perMinute;
 
     // One text after another, as the phone sends them: each once the previous
     // has been taken and typed, after a pause of its own, so that writes fall
     // at random points of the 300 ms poll cycle as a speaker's would.
     std::mt19937 random(20261215);
     std::uniform_int_distribution<int> pauseMs(0, 999);
-    std::vector<double> latencies;
     QString expected;
     for (int i = 0; i < texts; ++i) {
         const QString text = QStringLiteral("वाक्य %1 sentence").arg(i);
@@ -108,29 +109,65 @@ int main(int argc, char** argv) {
             continue;
         }
         const auto firstKey = keyboardMade + std::chrono::milliseconds(keyboard->events()[eventsBefore].atMs);
-        latencies.push_back(std::chrono::duration<double, std::milli>(firstKey - written).count());
+        figures.latencies.push_back(std::chrono::duration<double, std::milli>(firstKey - written).count());
         test::spinUntil([&] { return !keyboard->typing() && !phone.record(mobile).contains("text"); }, 5s);
     }
 
     const QString typed = keyboard->typedText();
-    int lost = 0, twice = 0;
     for (int i = 0; i < texts; ++i) {
-        const QString text = QStringLiteral("वाक्य %1 sentence ").arg(i);
-        const qsizetype count = typed.count(text);
-        if (count == 0) ++lost;
-        if (count > 1) ++twice;
+        const qsizetype count = typed.count(QStringLiteral("वाक्य %1 sentence ").arg(i));
+        if (count == 0) ++figures.lost;
+        if (count > 1) ++figures.twice;
     }
-
-    std::printf("relay: %d texts, phone write -> first key event (ms): p50 %.0f  p95 %.0f  p99 %.0f  max %.0f\n",
-                texts, percentile(latencies, 50), percentile(latencies, 95), percentile(latencies, 99),
-                percentile(latencies, 100));
-    std::printf("relay: texts lost %d, typed twice %d, typed text exact: %s\n", lost, twice,
-                typed == expected ? "yes" : "no");
-    std::printf("wire, phone idle (status polls only): %.0f requests/min, %.1f KB/min\n", idleRequests,
-                idleBytes / 1024);
-    std::printf("wire, phone connected, no texts:      %.0f requests/min, %.1f KB/min\n", connectedRequests,
-                connectedBytes / 1024);
+    figures.exact = typed == expected;
     page.state()->teardown();
     test::spin(200ms);
-    return lost == 0 && twice == 0 ? 0 : 1;
+    return figures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_relay DATABASE_URL [texts] [window-seconds]\n");
+        return 2;
+    }
+    const QUrl database(QString::fromLocal8Bit(argv[1]));
+    const int texts = argc > 2 ? std::atoi(argv[2]) : 100;
+    const auto window = std::chrono::seconds(argc > 3 ? std::max(1, std::atoi(argv[3])) : 30);
+
+    QTemporaryDir prefsDir;
+    const QString prefs = prefsDir.filePath("prefs.ini");
+    QSettings(prefs, QSettings::IniFormat).setValue(kTypingSpeedKey, 5);
+    PreferenceStore::setBackendForTesting([prefs] { return std::make_unique<QSettings>(prefs, QSettings::IniFormat); });
+
+    const struct {
+        const char* name;
+        Transport transport;
+        const char* mobile;
+    } runs[] = {{"stream", Transport::Stream, "9555500001"}, {"poll", Transport::Poll, "9555500002"}};
+    std::vector<std::pair<const char*, Figures>> results;
+    for (const auto& run : runs) {
+        std::fprintf(stderr, "measuring %s ...\n", run.name);
+        auto figures = measure(database, run.mobile, run.transport, texts, window);
+        if (!figures) return 1;
+        results.emplace_back(run.name, std::move(*figures));
+    }
+
+    std::printf("relay: %d texts per transport, idle windows of %lld s\n", texts,
+                static_cast<long long>(window.count()));
+    std::printf("%-9s  %-22s  %-16s  %-22s  %-22s\n", "", "write -> first key, ms", "texts", "phone idle",
+                "connected, no text");
+    std::printf("%-9s  %6s %7s %7s  %5s %5s %4s  %9s %11s  %9s %11s\n", "transport", "p50", "p95", "p99", "lost",
+                "twice", "same", "req/min", "KB/min", "req/min", "KB/min");
+    bool clean = true;
+    for (const auto& [name, f] : results) {
+        std::printf("%-9s  %6.0f %7.0f %7.0f  %5d %5d %4s  %9.1f %11.1f  %9.1f %11.1f\n", name,
+                    percentile(f.latencies, 50), percentile(f.latencies, 95), percentile(f.latencies, 99), f.lost,
+                    f.twice, f.exact ? "yes" : "no", f.idleRequests, f.idleBytes / 1024, f.connectedRequests,
+                    f.connectedBytes / 1024);
+        clean = clean && f.lost == 0 && f.twice == 0 && f.exact;
+    }
+    return clean ? 0 : 1;
 }

@@ -1,10 +1,12 @@
 // The text relay against the real database server through a proxy that
 // injects the faults of real networks: every dictated text is typed exactly
-// once, whole and in order, and cleared, whatever happens to the requests.
+// once, whole and in order, and cleared, whatever happens to the requests,
+// polling alone or rung by the record's event stream.
 #include <gtest/gtest.h>
 
 #include <QNetworkAccessManager>
 
+#include "configuration.h"
 #include "fault_proxy.h"
 #include "qt_printers.h"
 #include "recording_keyboard.h"
@@ -20,21 +22,30 @@ using namespace std::chrono_literals;
 namespace {
 
 // A relay whose requests go through the proxy; the phone (the test) talks to
-// the database directly, as the phone app does.
+// the database directly, as the phone app does. With the stream, a doorbell
+// on the record's event stream rings the relay; the test database sends
+// keep-alive every 500 ms.
 class FaultyLine {
 public:
-    explicit FaultyLine(const QString& number, quint32 seed = 20261216)
+    explicit FaultyLine(const QString& number, Transport transport = Transport::Poll, quint32 seed = 20261216)
         : mobile(number),
           proxy(QUrl(SessionDatabase::url()), seed),
-          link(&processNetwork(), proxy.baseUrl(), 1s) {
+          link(&processNetwork(), proxy.baseUrl(), 1s),
+          doorbell(&processNetwork(), link.recordAddress(mobile),
+                   {.firstRetry = 100ms, .longestRetry = 800ms, .silenceLimit = 2s}) {
         db.put(mobile, {{"dicto_status", "connectCom"}});
         auto made = std::make_shared<RecordingKeyboard>();
         keyboard = made;
         relay = TextRelay::create(
             link, mobile, made, [] { return 0.0; }, 40ms);
+        if (transport == Transport::Stream) {
+            relay->followDoorbell(&doorbell);
+            doorbell.start();
+        }
         relay->startTextPolling();
     }
     ~FaultyLine() {
+        doorbell.stop();
         relay->stopTextPolling();
         proxy.setPassThrough();
         spinUntil([&] { return proxy.inFlight() == 0; }, 5s);  // let requests under way finish
@@ -64,6 +75,7 @@ public:
     SessionDatabase db;
     FaultProxy proxy;
     SessionLink link;
+    SessionDoorbell doorbell;
     std::shared_ptr<RecordingKeyboard> keyboard;
     std::shared_ptr<TextRelay> relay;
 };
@@ -85,27 +97,39 @@ TEST(RelayFaults, EveryTextTypedOnceInOrderAndClearedUnderEachFault) {
         const char* name;
         FaultRates rates;
         int texts;
+        bool streamOnly;
     } rows[] = {
-        {"answer lost after the database applied it", {.answerLost = 0.25}, 12},
-        {"reset before forwarding", {.reset = 0.25}, 12},
-        {"500", {.serverError = 0.25}, 12},
-        {"stall past the deadline", {.stall = 0.1}, 8},
-        {"delay 0-2 s", {.delay = 0.3}, 8},
+        {"answer lost after the database applied it", {.answerLost = 0.25}, 12, false},
+        {"reset before forwarding", {.reset = 0.25}, 12, false},
+        {"500", {.serverError = 0.25}, 12, false},
+        {"stall past the deadline", {.stall = 0.1}, 8, false},
+        {"delay 0-2 s", {.delay = 0.3}, 8, false},
         {"all mixed",
          {.reset = 0.05, .answerLost = 0.05, .serverError = 0.05, .stall = 0.03, .delay = 0.05},
-         20},
+         20, false},
+        {"streams cut", {.streamCut = 1.0}, 12, true},
+        {"streams silenced", {.streamSilence = 1.0}, 8, true},
+        {"stream events held 500 ms", {.streamDelay = 1.0}, 8, true},
     };
     int row = 0;
-    for (const auto& r : rows) {
-        FaultyLine line(QStringLiteral("90000003%1").arg(++row, 2, 10, QChar('0')));
-        line.proxy.setRates(r.rates);
-        const QStringList texts = numberedTexts(r.name, r.texts);
-        EXPECT_EQ(line.dictate(texts), QStringList()) << r.name << ": never cleared";
-        EXPECT_EQ(line.typed(), asTyped(texts)) << r.name;
-        EXPECT_EQ(line.db.record(line.mobile)["dicto_status"], "connectCom") << r.name;
-        const FaultCounts& c = line.proxy.counts();
-        EXPECT_GT(c.resets + c.answersLost + c.serverErrors + c.stalls + c.delays, 0)
-            << r.name << ": no fault met";
+    for (const Transport transport : {Transport::Poll, Transport::Stream}) {
+        for (const auto& r : rows) {
+            ++row;
+            if (r.streamOnly && transport != Transport::Stream) continue;
+            const std::string name =
+                std::string(transport == Transport::Stream ? "stream, " : "poll, ") + r.name;
+            FaultyLine line(QStringLiteral("90000003%1").arg(row, 2, 10, QChar('0')), transport);
+            line.proxy.setRates(r.rates);
+            const QStringList texts = numberedTexts(r.name, r.texts);
+            EXPECT_EQ(line.dictate(texts), QStringList()) << name << ": never cleared";
+            EXPECT_EQ(line.typed(), asTyped(texts)) << name;
+            EXPECT_EQ(line.db.record(line.mobile)["dicto_status"], "connectCom") << name;
+            const FaultCounts& c = line.proxy.counts();
+            EXPECT_GT(c.resets + c.answersLost + c.serverErrors + c.stalls + c.delays + c.streamCuts +
+                          c.streamSilences + c.streamDelays,
+                      0)
+                << name << ": no fault met";
+        }
     }
 }
 
@@ -143,9 +167,10 @@ TEST(RelayFaults, NewerTextWrittenBeforeTheClearArrivesIsTypedNext) {
 }
 
 TEST(RelayFaults, SoakOfMixedFaults) {
-    FaultyLine line("9000000399", 7);
-    line.proxy.setRates(
-        {.reset = 0.04, .answerLost = 0.04, .serverError = 0.04, .stall = 0.01, .delay = 0.04});
+    FaultyLine line("9000000399", Transport::Stream, 7);
+    line.proxy.setRates({.reset = 0.04, .answerLost = 0.04, .serverError = 0.04, .stall = 0.01, .delay = 0.04,
+                         .streamCut = 0.3, .streamSilence = 0.2});
+    line.proxy.setStreamOnset(-1, 1500ms);
     line.proxy.setMaxDelay(1000ms);
     const QStringList texts = numberedTexts("soak", 200);
     EXPECT_EQ(line.dictate(texts), QStringList());
@@ -153,8 +178,11 @@ TEST(RelayFaults, SoakOfMixedFaults) {
     const FaultCounts& c = line.proxy.counts();
     std::printf(
         "soak: %lld requests, %lld resets, %lld answers lost, %lld 500s, %lld stalls, %lld "
-        "delays\n",
+        "delays, %lld streams: %lld cut, %lld silenced\n",
         static_cast<long long>(c.seen), static_cast<long long>(c.resets),
         static_cast<long long>(c.answersLost), static_cast<long long>(c.serverErrors),
-        static_cast<long long>(c.stalls), static_cast<long long>(c.delays));
+        static_cast<long long>(c.stalls), static_cast<long long>(c.delays), static_cast<long long>(c.streams),
+        static_cast<long long>(c.streamCuts), static_cast<long long>(c.streamSilences));
+    EXPECT_GT(c.streamCuts, 0);
+    EXPECT_GT(c.streamSilences, 0);
 }

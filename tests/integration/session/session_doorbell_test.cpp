@@ -115,6 +115,21 @@ TEST(SessionDoorbell, AStreamThatEndsOrFallsSilentIsOpenedAgain) {
     }
 }
 
+TEST(SessionDoorbell, AnErrorAnswerIsAskedAgainAndOnlySuccessWithoutAStreamEndsTheAsking) {
+    for (const int status : {500, 503, 401}) {
+        int asked = 0;
+        ScriptedHttpServer server([&](const RecordedRequest&) {
+            return ++asked == 1 ? ScriptedReply::json("{}", status) : ScriptedReply::stream(true);
+        });
+        SessionDoorbell doorbell(&processNetwork(), recordAddress(server.baseUrl()),
+                                 {.firstRetry = 20ms, .longestRetry = 40ms, .silenceLimit = 400ms});
+        doorbell.start();
+        EXPECT_TRUE(spinUntil([&] { return doorbell.healthy(); })) << status;
+        EXPECT_EQ(asked, 2) << status;
+        doorbell.stop();
+    }
+}
+
 TEST(SessionDoorbell, ADatabaseThatDoesNotStreamIsNotAskedAgain) {
     ScriptedHttpServer server([](const RecordedRequest&) { return ScriptedReply::json(R"({"dicto_status":"HomePage"})"); });
     SessionDoorbell doorbell(&processNetwork(), recordAddress(server.baseUrl()),

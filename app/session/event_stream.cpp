@@ -71,7 +71,9 @@ RecordEventStream::RecordEventStream(QNetworkAccessManager* network, QUrl addres
     : m_network(network), m_address(std::move(address)) {
     m_silence.setSingleShot(true);
     m_silence.setInterval(silenceLimit);
-    connect(&m_silence, &QTimer::timeout, this, [this] { end(QStringLiteral("no keep-alive in time")); });
+    connect(&m_silence, &QTimer::timeout, this, [this] {
+        end(m_streaming ? QStringLiteral("no keep-alive in time") : QStringLiteral("no answer in time"));
+    });
 }
 
 RecordEventStream::~RecordEventStream() { close(); }
@@ -86,6 +88,7 @@ void RecordEventStream::open() {
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     m_parser = {};
     m_reply = m_network->get(request);
+    m_silence.start();  // an answer that never comes counts as silence too
     QNetworkReply* reply = m_reply;
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
         if (reply != m_reply || m_streaming) return;

@@ -54,7 +54,8 @@ RecordTouch touchedKeys(const ServerEvent& event);
 // The event stream of one location of the database (GET with Accept:
 // text/event-stream), kept open: redirects are followed, events are read as
 // they come, and a stream that has been silent longer than silenceLimit
-// (the database sends keep-alive about every 30 s) counts as lost. Nothing
+// (the database sends keep-alive about every 30 s) counts as lost, as does
+// a request that gets no answer within it. Nothing
 // is retried here: the owner decides when to open again.
 class RecordEventStream : public QObject {
     Q_OBJECT

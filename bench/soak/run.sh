@@ -6,5 +6,6 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 state=$(mktemp -d)
 trap 'bash "$root/tests/fixtures/rtdb/stop.sh" "$state"; rm -rf "$state"' EXIT
-bash "$root/tests/fixtures/rtdb/start.sh" "$state" >/dev/null
+# Keep-alive every second: the soak's relay calls a stream silent for 3 s dead.
+SCRIVA_RTDB_KEEP_ALIVE_MS=1000 bash "$root/tests/fixtures/rtdb/start.sh" "$state" >/dev/null
 "$root/build/bin/bench_soak" "$(cat "$state/url")" "$@"

@@ -1,11 +1,14 @@
 // Soak of the text relay: the phone dictates N numbered texts, each once the
 // previous one is gone from the record, while every request of the relay
 // (soak_relay, a process of its own) goes through a proxy that resets,
-// loses answers, answers 500, stalls and delays at random.
+// loses answers, answers 500, stalls and delays at random; and, with the
+// stream transport, every event stream is cut or silenced a while after it
+// opens, so that the relay keeps falling back to polling and reconnecting.
 //
 // Usage: bench_soak DATABASE_URL [texts=10000] [--rate R] [--poll-ms MS] [--deadline-ms MS] [--seed
-// S]
+// S] [--transport stream|poll] [--stream-life-ms MS]
 //   --rate: the chance of each of the five faults per request (default 0.02)
+//   --stream-life-ms: how long a stream lives before its cut or silence (default 4000)
 // Prints texts lost, typed twice, out of order and never cleared; phone write
 // to clear (p50, p99); the proxy's counts; the relay's memory and descriptors.
 #include <QCoreApplication>
@@ -72,6 +75,8 @@ int main(int argc, char** argv) {
     const QString pollMs = option("--poll-ms", "300");
     const QString deadlineMs = option("--deadline-ms", "10000");
     const quint32 seed = option("--seed", "20261216").toUInt();
+    const QString transport = option("--transport", "stream");
+    const int streamLifeMs = option("--stream-life-ms", "4000").toInt();
     if (args.isEmpty()) {
         std::fprintf(stderr,
                      "usage: bench_soak DATABASE_URL [texts] [--rate R] [--poll-ms MS] "
@@ -83,8 +88,9 @@ int main(int argc, char** argv) {
     const QString mobile = "9555500002";
 
     test::FaultProxy proxy(database, seed);
-    proxy.setRates(
-        {.reset = rate, .answerLost = rate, .serverError = rate, .stall = rate, .delay = rate});
+    proxy.setRates({.reset = rate, .answerLost = rate, .serverError = rate, .stall = rate, .delay = rate,
+                    .streamCut = 0.5, .streamSilence = 0.5});
+    proxy.setStreamOnset(-1, std::chrono::milliseconds(streamLifeMs));
     test::SessionDatabase phone(database.toString());  // the phone talks to the database directly
     phone.put(mobile, {{"dicto_status", "connectCom"}});
 
@@ -103,7 +109,7 @@ int main(int argc, char** argv) {
     relay.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     relay.start(QCoreApplication::applicationDirPath() + "/soak_relay",
                 {"--db", proxy.baseUrl(), "--mobile", mobile, "--poll-ms", pollMs, "--deadline-ms",
-                 deadlineMs});
+                 deadlineMs, "--transport", transport});
     if (!relay.waitForStarted()) {
         std::fprintf(stderr, "soak_relay did not start\n");
         return 1;
@@ -165,8 +171,9 @@ int main(int argc, char** argv) {
 
     const test::FaultCounts& c = proxy.counts();
     std::printf(
-        "soak: %d texts in %.0f s (poll %s ms, deadline %s ms, each fault %.1f %% of requests)\n",
-        texts, run.elapsed() / 1000.0, qPrintable(pollMs), qPrintable(deadlineMs), rate * 100);
+        "soak: %d texts in %.0f s (%s; poll %s ms, deadline %s ms, each fault %.1f %% of requests)\n",
+        texts, run.elapsed() / 1000.0, qPrintable(transport), qPrintable(pollMs), qPrintable(deadlineMs),
+        rate * 100);
     std::printf(
         "texts lost %d, typed twice %d, out of order %d, never cleared %d, mixed or stray %d\n",
         lost, twice, outOfOrder, neverCleared, stray);
@@ -181,6 +188,8 @@ int main(int argc, char** argv) {
         static_cast<long long>(c.answersLost), static_cast<long long>(c.serverErrors),
         static_cast<long long>(c.stalls), static_cast<long long>(c.delays),
         static_cast<long long>(c.abandoned), c.maxInFlight);
+    std::printf("streams: %lld opened, %lld cut, %lld silenced\n", static_cast<long long>(c.streams),
+                static_cast<long long>(c.streamCuts), static_cast<long long>(c.streamSilences));
     std::printf("relay RSS %.1f MB -> %.1f MB (%+.1f MB), descriptors %d -> %d\n", atStart.rssMb,
                 atEnd.rssMb, atEnd.rssMb - atStart.rssMb, atStart.descriptors, atEnd.descriptors);
     relay.terminate();

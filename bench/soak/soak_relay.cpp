@@ -1,8 +1,12 @@
 // The text relay alone, for the soak benchmark: follows the text of one
 // session record and, instead of typing into a window, writes each text it
-// would type to standard output as one line of base64 (UTF-8).
+// would type to standard output as one line of base64 (UTF-8). With the
+// stream transport, the record's event stream rings it, with the program's
+// retry waits and a silence limit of its own (the database's keep-alive
+// must come more often).
 //
 //   soak_relay --db URL --mobile NUMBER [--poll-ms 300] [--deadline-ms 10000]
+//              [--transport stream|poll] [--silence-ms 3000]
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -34,7 +38,9 @@ int main(int argc, char** argv) {
     parser.addOptions({{"db", "Database address.", "url"},
                        {"mobile", "Session record.", "number"},
                        {"poll-ms", "Text poll period.", "ms", "300"},
-                       {"deadline-ms", "Request deadline.", "ms", "10000"}});
+                       {"deadline-ms", "Request deadline.", "ms", "10000"},
+                       {"transport", "stream or poll.", "name", "stream"},
+                       {"silence-ms", "A stream silent this long is dead.", "ms", "3000"}});
     parser.process(app);
     QNetworkAccessManager network;
     SessionLink link(&network, parser.value("db"),
@@ -42,6 +48,12 @@ int main(int argc, char** argv) {
     auto relay = TextRelay::create(
         link, parser.value("mobile"), std::make_shared<PrintingKeyboard>(), [] { return 0.0; },
         std::chrono::milliseconds(parser.value("poll-ms").toInt()));
+    SessionDoorbell doorbell(&network, link.recordAddress(parser.value("mobile")),
+                             {.silenceLimit = std::chrono::milliseconds(parser.value("silence-ms").toInt())});
+    if (parser.value("transport") == "stream") {
+        relay->followDoorbell(&doorbell);
+        doorbell.start();
+    }
     relay->startTextPolling();
     return app.exec();
 }

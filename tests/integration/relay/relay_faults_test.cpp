@@ -168,9 +168,12 @@ TEST(RelayFaults, NewerTextWrittenBeforeTheClearArrivesIsTypedNext) {
 
 TEST(RelayFaults, SoakOfMixedFaults) {
     FaultyLine line("9000000399", Transport::Stream, 7);
+    // Every stream fails 1.5 s after its head: cut or silenced, the first one of each for sure.
     line.proxy.setRates({.reset = 0.04, .answerLost = 0.04, .serverError = 0.04, .stall = 0.01, .delay = 0.04,
-                         .streamCut = 0.3, .streamSilence = 0.2});
+                         .streamCut = 0.6, .streamSilence = 0.4});
     line.proxy.setStreamOnset(-1, 1500ms);
+    line.proxy.forceNext(StreamFault::Cut);
+    line.proxy.forceNext(StreamFault::Silence);
     line.proxy.setMaxDelay(1000ms);
     const QStringList texts = numberedTexts("soak", 200);
     EXPECT_EQ(line.dictate(texts), QStringList());

@@ -115,17 +115,26 @@ TEST(SessionDoorbell, AStreamThatEndsOrFallsSilentIsOpenedAgain) {
     }
 }
 
-TEST(SessionDoorbell, AnErrorAnswerIsAskedAgainAndOnlySuccessWithoutAStreamEndsTheAsking) {
-    for (const int status : {500, 503, 401}) {
+TEST(SessionDoorbell, AnErrorOrNoAnswerIsAskedAgainAndOnlySuccessWithoutAStreamEndsTheAsking) {
+    const struct {
+        const char* name;
+        ScriptedReply first;
+    } cases[] = {
+        {"500", ScriptedReply::json("{}", 500)},
+        {"503", ScriptedReply::json("{}", 503)},
+        {"401", ScriptedReply::json("{}", 401)},
+        {"no answer", ScriptedReply::stall()},
+    };
+    for (const auto& c : cases) {
         int asked = 0;
         ScriptedHttpServer server([&](const RecordedRequest&) {
-            return ++asked == 1 ? ScriptedReply::json("{}", status) : ScriptedReply::stream(true);
+            return ++asked == 1 ? c.first : ScriptedReply::stream(true);
         });
         SessionDoorbell doorbell(&processNetwork(), recordAddress(server.baseUrl()),
                                  {.firstRetry = 20ms, .longestRetry = 40ms, .silenceLimit = 400ms});
         doorbell.start();
-        EXPECT_TRUE(spinUntil([&] { return doorbell.healthy(); })) << status;
-        EXPECT_EQ(asked, 2) << status;
+        EXPECT_TRUE(spinUntil([&] { return doorbell.healthy(); })) << c.name;
+        EXPECT_EQ(asked, 2) << c.name;
         doorbell.stop();
     }
 }

@@ -2,11 +2,12 @@
 // session record and, instead of typing into a window, writes each text it
 // would type to standard output as one line of base64 (UTF-8). With the
 // stream transport, the record's event stream rings it, with the program's
-// retry waits and a silence limit of its own (the database's keep-alive
-// must come more often).
+// first retry wait, and a longest wait and a silence limit of its own, so
+// that a soak sees many reconnects (the database's keep-alive must come more
+// often than the silence limit).
 //
 //   soak_relay --db URL --mobile NUMBER [--poll-ms 300] [--deadline-ms 10000]
-//              [--transport stream|poll] [--silence-ms 3000]
+//              [--transport stream|poll] [--silence-ms 3000] [--longest-retry-ms 4000]
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -40,7 +41,8 @@ int main(int argc, char** argv) {
                        {"poll-ms", "Text poll period.", "ms", "300"},
                        {"deadline-ms", "Request deadline.", "ms", "10000"},
                        {"transport", "stream or poll.", "name", "stream"},
-                       {"silence-ms", "A stream silent this long is dead.", "ms", "3000"}});
+                       {"silence-ms", "A stream silent this long is dead.", "ms", "3000"},
+                       {"longest-retry-ms", "Longest wait before a stream is opened again.", "ms", "4000"}});
     parser.process(app);
     QNetworkAccessManager network;
     SessionLink link(&network, parser.value("db"),
@@ -49,7 +51,8 @@ int main(int argc, char** argv) {
         link, parser.value("mobile"), std::make_shared<PrintingKeyboard>(), [] { return 0.0; },
         std::chrono::milliseconds(parser.value("poll-ms").toInt()));
     SessionDoorbell doorbell(&network, link.recordAddress(parser.value("mobile")),
-                             {.silenceLimit = std::chrono::milliseconds(parser.value("silence-ms").toInt())});
+                             {.longestRetry = std::chrono::milliseconds(parser.value("longest-retry-ms").toInt()),
+                              .silenceLimit = std::chrono::milliseconds(parser.value("silence-ms").toInt())});
     if (parser.value("transport") == "stream") {
         relay->followDoorbell(&doorbell);
         doorbell.start();

@@ -94,13 +94,9 @@ void RecordEventStream::open() {
         if (reply != m_reply || m_streaming) return;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status >= 300 && status < 400) return;  // the redirect is being followed
-        const QByteArray type = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-        if (status < 200 || status >= 300) {
-            // A server error or a refusal may pass: the owner asks again later.
-            end(QStringLiteral("answered status %1").arg(status));
-            return;
-        }
-        if (!type.startsWith("text/event-stream")) {
+        // A server error or a refusal may pass: its end (below) lets the owner ask again.
+        if (status < 200 || status >= 300) return;
+        if (!reply->header(QNetworkRequest::ContentTypeHeader).toByteArray().startsWith("text/event-stream")) {
             close();
             emit notStreaming(status);
             return;
@@ -114,7 +110,14 @@ void RecordEventStream::open() {
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         if (reply != m_reply) return;
-        end(m_streaming ? QStringLiteral("the stream ended") : QStringLiteral("no stream opened"));
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (m_streaming) {
+            end(QStringLiteral("the stream ended"));
+        } else if (status != 0) {
+            end(QStringLiteral("answered status %1").arg(status));
+        } else {
+            end(QStringLiteral("no stream opened"));
+        }
     });
 }
 

@@ -70,10 +70,7 @@ QCoro::Task<> LoginPage::handleLogin() {
         if (!guard) co_return;
         if (lookup == LoginLookup::Registered) {
             co_await updateStatusForLogin(number);
-            PreferenceStore* store = co_await PreferenceStore::getInstance();
-            if (!co_await store->setString(QLatin1String(kUserMobileKey), number)) {
-                throw PreferenceError("the number could not be saved");
-            }
+            co_await saveMobileNumber(number);
             if (guard && m_shown) emit homeScreenRequested(number);
         } else {
             message = lookup == LoginLookup::NotRegistered ? kNotRegistered : kNetworkError;
@@ -90,6 +87,17 @@ QCoro::Task<> LoginPage::handleLogin() {
 QCoro::Task<> LoginPage::updateStatusForLogin(QString mobileNumber) {
     // The session link logs a failure ("Update status error: ") and goes on.
     co_await m_services.session->updateStatusForLogin(std::move(mobileNumber));
+}
+
+QCoro::Task<> LoginPage::saveMobileNumber(QString mobileNumber) {
+    // A number not saved is only asked for again at the next start: the login goes on.
+    try {
+        PreferenceStore* store = co_await PreferenceStore::getInstance();
+        if (co_await store->setString(QLatin1String(kUserMobileKey), mobileNumber)) co_return;
+        qCInfo(lcLogin) << "The number was not saved; it will be asked for at the next start";
+    } catch (const PreferenceError& error) {
+        qCInfo(lcLogin) << "The number was not saved; it will be asked for at the next start:" << error.what();
+    }
 }
 
 void LoginPage::showError(const QString& message) {

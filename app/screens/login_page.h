@@ -56,6 +56,8 @@ public:
     Q_INVOKABLE void login() { handleLogin(); }
     QCoro::Task<> handleLogin();
     QCoro::Task<> updateStatusForLogin(QString mobileNumber);
+    // Saves the number for the next start; a failure is logged, not shown.
+    QCoro::Task<> saveMobileNumber(QString mobileNumber);
     // Opens the information dialog and returns at once.
     void showError(const QString& message);
     // The screen has been replaced.

@@ -143,19 +143,20 @@ TEST(LoginAttempt, StatusesAndFailures) {
         bool failingStore;
         QString message;  // empty: the home screen opens
         bool patchSent;
+        const char* logged;  // the start of a line the attempt logs, if any
     } rows[] = {
         {"a status other than 200",
          [](const RecordedRequest&) { return ScriptedReply::json(R"({"error":"denied"})", 401); }, false,
-         kNotRegistered, false},
-        {"no network", {}, false, kNetwork, false},
+         kNotRegistered, false, nullptr},
+        {"no network", {}, false, kNetwork, false, nullptr},
         {"the login status write fails",
          [](const RecordedRequest& r) {
              return r.method == "PATCH" ? ScriptedReply::reset() : ScriptedReply::json(R"({"dicto_status":"x"})");
          },
-         false, {}, true},
-        {"the number cannot be saved",
-         [](const RecordedRequest&) { return ScriptedReply::json(R"({"dicto_status":"x"})"); }, true, kNetwork,
-         true},
+         false, {}, true, log_prefix::kUpdateStatus},
+        {"the number cannot be saved: asked again next time, the login goes on",
+         [](const RecordedRequest&) { return ScriptedReply::json(R"({"dicto_status":"x"})"); }, true, {}, true,
+         "The number was not saved"},
     };
     const QString mobile = QStringLiteral("9123400003");
     for (const Row& row : rows) {
@@ -174,9 +175,10 @@ TEST(LoginAttempt, StatusesAndFailures) {
         bool patched = false;
         for (const auto& request : server.requests()) patched |= request.method == "PATCH";
         EXPECT_EQ(patched, row.patchSent);
-        if (row.patchSent && row.message.isEmpty()) {
-            EXPECT_FALSE(log.linesStartingWith(QLatin1String(log_prefix::kUpdateStatus)).isEmpty());
+        if (row.logged) {
+            EXPECT_FALSE(log.linesStartingWith(QString::fromUtf8(row.logged)).isEmpty());
         }
+        EXPECT_FALSE(log.anyLineContains(mobile)) << "the number is never logged";
     }
 }
 

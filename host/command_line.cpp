@@ -1,0 +1,37 @@
+#include "command_line.h"
+
+namespace scriva::host {
+
+namespace {
+
+constexpr char kHelp[] =
+    "Usage: scriva [--config FILE]\n"
+    "\n"
+    "Types what you dictate in the Dicto phone app into the window that has the\n"
+    "keyboard focus. Sign in with the mobile number registered in the app.\n"
+    "\n"
+    "Options:\n"
+    "  --config FILE  the configuration file (the Firebase options). Without it:\n"
+    "                 $SCRIVA_CONFIG, then scriva.json beside the program, then\n"
+    "                 scriva.json in the user's folder (~/.config/Tarvena/Scriva\n"
+    "                 on Linux, %LOCALAPPDATA%\\Tarvena\\Scriva on Windows)\n"
+    "  --version      print the version and exit\n"
+    "  --help         print this help and exit\n";
+
+}  // namespace
+
+std::optional<std::string> informationAsked(const std::vector<std::string>& arguments) {
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--config") {
+            ++i;  // a file name, whatever it looks like
+        } else if (argument == "--version") {
+            return std::string("Scriva ") + SCRIVA_VERSION + "\n";
+        } else if (argument == "--help" || argument == "-h") {
+            return kHelp;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace scriva::host

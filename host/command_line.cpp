@@ -16,7 +16,11 @@ constexpr char kHelp[] =
     "                 scriva.json in the user's folder (~/.config/Tarvena/Scriva\n"
     "                 on Linux, %LOCALAPPDATA%\\Tarvena\\Scriva on Windows)\n"
     "  --version      print the version and exit\n"
-    "  --help         print this help and exit\n";
+    "  --help         print this help and exit\n"
+    "\n"
+    "The log file is scriva.log in $XDG_STATE_HOME/Tarvena/Scriva/logs\n"
+    "(~/.local/state/Tarvena/Scriva/logs) on Linux, and in\n"
+    "%LOCALAPPDATA%\\Tarvena\\Scriva\\logs on Windows.\n";
 
 }  // namespace
 

@@ -19,7 +19,7 @@ SessionDoorbell::SessionDoorbell(QNetworkAccessManager* network, QUrl recordAddr
     });
     connect(&m_stream, &RecordEventStream::opened, this, [this] {
         m_openedAt.start();
-        qCDebug(lcSession) << "Event stream open";
+        qCInfo(lcSession) << "Event stream open";
         setHealthy(true);
     });
     connect(&m_stream, &RecordEventStream::touched, this, &SessionDoorbell::ring);
@@ -70,7 +70,7 @@ void SessionDoorbell::lose(const QString& reason) {
     const auto base = std::min<long long>(longest, m_timings.firstRetry.count() << std::min(m_failures, 20));
     ++m_failures;
     const auto wait = std::uniform_int_distribution<long long>(base / 2, base)(m_jitter);
-    qCDebug(lcSession).noquote() << "Event stream lost (" + reason + "), opened again in" << wait << "ms";
+    qCInfo(lcSession).noquote() << "Event stream lost (" + reason + "), opened again in" << wait << "ms";
     m_retry.start(std::chrono::milliseconds(wait));
     emit reopenScheduled(wait);
 }

@@ -1,6 +1,7 @@
 // The application library's entry point, which the runtime looks up as
 // "scriva_app_main" when it loads the library.
 #include "engine.h"
+#include "log_file.h"
 #include "main.h"
 #include "platform_services.h"
 
@@ -18,6 +19,7 @@
 #endif
 
 extern "C" SCRIVA_APP_EXPORT void scriva_app_main(scriva::runtime::QtEngine* engine) {
+    scriva::startLog();
     scriva::registerPlatformServices();
     // Runs on by itself from the first wait on; the task handle is not needed.
 #if SCRIVA_HAVE_SCREENS

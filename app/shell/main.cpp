@@ -5,6 +5,7 @@
 #include "engine.h"
 #include "firebase_core.h"
 #include "localization_service.h"
+#include "log_file.h"
 #include "my_desktop_app.h"
 #include "placeholder_screens.h"
 #include "process_exit.h"
@@ -19,6 +20,7 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QSysInfo>
 
 #include <optional>
 #include <stdexcept>
@@ -63,6 +65,14 @@ void initializeToolkit() {
 }
 
 }  // namespace
+
+void startLog() {
+    if (!LogFile::install()) {
+        qCWarning(lcShell).noquote() << "No log file: the folder" << LogFile::folder() << "cannot be written";
+        return;
+    }
+    qCInfo(lcShell).noquote() << "Scriva" << SCRIVA_VERSION << "started," << QSysInfo::prettyProductName();
+}
 
 QCoro::Task<> main(runtime::QtEngine& engine, ScreenRegistration registerScreens) {
     initializeToolkit();

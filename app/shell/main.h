@@ -40,4 +40,7 @@ using ScreenRegistration = std::function<void(ScreenNavigator&, AppServices&)>;
 // window manager fails, it shows why and the program ends with exit code 1.
 QCoro::Task<> main(runtime::QtEngine& engine, ScreenRegistration registerScreens = {});
 
+// Opens the log file (LogFile) and says in it which program started.
+void startLog();
+
 }  // namespace scriva

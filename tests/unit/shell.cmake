@@ -1,7 +1,8 @@
 # The application shell's pure parts and the plug-ins that run without a
 # display: centring, the theme, the runtime's path resolution, the Firebase
 # options check, connectivity (with an empty network namespace), and the lock
-# and socket that keep a second copy of the program from running.
+# and socket that keep a second copy of the program from running, and the
+# log file.
 scriva_add_test(NAME shell_unit
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/shell/centring_test.cpp
@@ -10,6 +11,7 @@ scriva_add_test(NAME shell_unit
     ${CMAKE_CURRENT_LIST_DIR}/shell/firebase_options_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/shell/connectivity_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/shell/single_instance_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/shell/log_file_test.cpp
   LIBS scriva_shell scriva_firebase_core_plugin scriva_connectivity_plugin
   LABELS unit
   TIMEOUT 60)

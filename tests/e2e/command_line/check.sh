@@ -11,7 +11,7 @@ out=$(run --version)
 out=$(run --config some.json --version)
 [ "$out" = "Scriva $version" ] || { echo "--config FILE --version printed: $out" >&2; exit 1; }
 out=$(run --help)
-for expected in "Usage: scriva" "--config FILE" "--version" "--help"; do
+for expected in "Usage: scriva" "--config FILE" "--version" "--help" "Tarvena/Scriva/logs"; do
   grep -qF -- "$expected" <<<"$out" || { echo "--help does not mention $expected:" >&2; echo "$out" >&2; exit 1; }
 done
 echo "scriva --version and --help answer without a display"

@@ -9,6 +9,7 @@
 // misses, with the screenshot of the moment saved beside the test's output.
 #include "program_test.h"
 
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
@@ -75,6 +76,7 @@ protected:
     QProcessEnvironment environment() const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome());
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), m_dir.filePath(QStringLiteral("state")));
         return environment;
     }
 
@@ -164,6 +166,18 @@ TEST_F(ScrivaE2eTest, SignsInThenTypesWhatThePhoneDictatesAndFollowsThePhone) {
     phone({QStringLiteral("state"), QStringLiteral("Background")});
     EXPECT_TRUE(waitForRecord("Homepage", "offline")) << record().dump();
     EXPECT_TRUE(waitForColour(kStatusBorder, kDisconnectedRed)) << "the status card turns red again";
+
+    // The log file tells what happened, and never the number or the text.
+    QFile log(m_dir.filePath(QStringLiteral("state/Tarvena/Scriva/logs/scriva.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(logged.contains(QRegularExpression(QStringLiteral("info scriva.shell: Scriva [0-9.]+ started"))))
+        << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("Event stream open"))) << logged.toStdString();
+    EXPECT_FALSE(logged.contains(m_mobile)) << logged.toStdString();
+    for (const QString& word : sentence.split(QLatin1Char(' '))) {
+        EXPECT_FALSE(logged.contains(word)) << word.toStdString();
+    }
 }
 
 // A dictated text is typed only where it can land: with no window focused it

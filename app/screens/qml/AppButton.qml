@@ -2,6 +2,8 @@ import QtQuick
 
 // A button drawn with plain items, so it looks the same under every scene graph.
 // Filled: coloured background with text in textColor; flat: text only.
+// Tab reaches it; Enter or Space presses it while it has the focus, which a
+// ring around it shows; screen readers see a button named by its text.
 Rectangle {
     id: root
     property string text
@@ -13,6 +15,18 @@ Rectangle {
     property real letterSpacing: 0
     property int iconCode: 0
     signal clicked()
+
+    activeFocusOnTab: visible && enabled
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    Accessible.focusable: true
+    Accessible.onPressAction: root.clicked()
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+            event.accepted = true;
+            root.clicked();
+        }
+    }
 
     implicitWidth: Math.max(64, content.implicitWidth + 32)
     implicitHeight: 40
@@ -42,6 +56,17 @@ Rectangle {
             font.letterSpacing: root.letterSpacing
             anchors.verticalCenter: parent.verticalCenter
         }
+    }
+    // The focus ring, just outside the button.
+    Rectangle {
+        objectName: "focusRing"
+        visible: root.activeFocus
+        anchors.fill: parent
+        anchors.margins: -3
+        radius: root.radius + 3
+        color: "transparent"
+        border.width: 2
+        border.color: "#1565C0"
     }
     MouseArea {
         id: area

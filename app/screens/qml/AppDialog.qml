@@ -3,7 +3,9 @@ import QtQuick.Controls.Basic
 import QtQuick.Templates as T
 
 // A modal dialog with rounded corners over the screen: a title row (icon and
-// text), a message, and a row of actions at its right end.
+// text), a message, and a row of actions at its right end. The first action
+// has the keyboard focus when it opens; Tab moves along the actions; once
+// closed, the focus goes back where it was.
 Popup {
     id: root
     property string title
@@ -23,6 +25,13 @@ Popup {
     focus: true
     padding: 24
     T.Overlay.modal: Rectangle { color: "#66000000" }
+    property Item focusBefore: null
+    onAboutToShow: focusBefore = parent ? parent.Window.activeFocusItem : null
+    onOpened: if (actionRow.children.length > 0) actionRow.children[0].forceActiveFocus(Qt.TabFocusReason)
+    onClosed: {
+        if (focusBefore) focusBefore.forceActiveFocus(Qt.OtherFocusReason);
+        focusBefore = null;
+    }
     background: Rectangle {
         radius: 20
         color: "#FFFFFF"

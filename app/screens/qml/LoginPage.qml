@@ -7,7 +7,10 @@ Rectangle {
     required property QtObject screenState
     color: "#F1F3F1"
 
-    Component.onCompleted: screenState.open()
+    Component.onCompleted: {
+        screenState.open();
+        field.input.forceActiveFocus();
+    }
 
     Flickable {
         id: flick

@@ -56,6 +56,9 @@ Item {
             selectionColor: "#A5D6A7"
             inputMethodHints: Qt.ImhDigitsOnly
             focus: true
+            activeFocusOnTab: true
+            Accessible.role: Accessible.EditableText
+            Accessible.name: "Mobile Number"
             clip: true
             // Typed or pasted, the text goes through the state's filter; the
             // cursor stays after what the user put in.

@@ -10,6 +10,7 @@
 #include "screen_window.h"
 #include "session_database.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
@@ -275,6 +276,47 @@ TEST(LoginScreen, SpinnerAndInformationDialog) {
     screen.clickAt(QPoint(5, 5));
     EXPECT_TRUE(spinUntil([&] { return !screen.popupVisible("informationDialog"); }));
     QObject::disconnect(watch);
+}
+
+// Without a mouse: the field has the focus when the screen opens; Tab and
+// Shift+Tab move between it and Login; Space or Enter presses the focused
+// button, with a ring around it; the dialog's OK has the focus, Escape
+// closes the dialog too, and the focus goes back to Login. Screen readers see
+// named buttons.
+TEST(LoginScreen, UsableFromTheKeyboard) {
+    TestPreferences prefs;
+    ScriptedHttpServer server([](const RecordedRequest&) { return ScriptedReply::json("null"); });
+    SessionLink link(&processNetwork(), server.baseUrl(), 5s);
+    LoginPage page(LoginServices{&link, nullptr, {}}, QStringLiteral("9123400005"));
+    ScreenWindow screen("LoginPage", &page);
+    auto* input = screen.find("mobileInput");
+    auto* login = screen.find("loginButton");
+    ASSERT_TRUE(input && login);
+    ASSERT_TRUE(spinUntil([&] { return input->hasActiveFocus(); })) << "the field has the focus at once";
+
+    QTest::keyClick(&screen.window, Qt::Key_Tab);
+    EXPECT_TRUE(login->hasActiveFocus());
+    EXPECT_TRUE(login->findChild<QQuickItem*>("focusRing")->isVisible());
+    QTest::keyClick(&screen.window, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(input->hasActiveFocus());
+    EXPECT_FALSE(login->findChild<QQuickItem*>("focusRing")->isVisible());
+
+    QTest::keyClick(&screen.window, Qt::Key_Tab);
+    for (const Qt::Key press : {Qt::Key_Space, Qt::Key_Return}) {
+        ASSERT_TRUE(login->hasActiveFocus()) << "the focus is back on Login after the dialog";
+        QTest::keyClick(&screen.window, press);
+        ASSERT_TRUE(spinUntil([&] { return screen.popupVisible("informationDialog"); })) << "pressed " << press;
+        auto* ok = screen.find("okButton");
+        ASSERT_TRUE(spinUntil([&] { return ok->hasActiveFocus(); }));
+        QTest::keyClick(&screen.window, press == Qt::Key_Space ? Qt::Key_Return : Qt::Key_Escape);
+        EXPECT_TRUE(spinUntil([&] { return !screen.popupVisible("informationDialog"); }));
+    }
+    EXPECT_EQ(server.requests().size(), 2u);
+
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(login);
+    ASSERT_TRUE(accessible);
+    EXPECT_EQ(accessible->role(), QAccessible::Button);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Login"));
 }
 
 // The window's close button ends the program (exit code 0) while the login

@@ -84,11 +84,19 @@ QCoro::Task<> main(runtime::QtEngine& engine, ScreenRegistration registerScreens
 
     // A second copy would type every dictated text a second time: it hands
     // over to the running one before it shows anything.
-    if (co_await shell->instance.claim() == SingleInstance::Role::Second) {
+    const SingleInstance::Role role = co_await shell->instance.claim();
+    if (!guard) co_return;
+    if (role == SingleInstance::Role::Second) {
         qCInfo(lcShell) << "Scriva is already running; its window was brought forward";
         endProcess(0);
     }
-    if (!guard) co_return;
+    if (role == SingleInstance::Role::SecondUnanswered) {
+        // Ending without a word would look as if Scriva did not start at all.
+        co_await showStartupError(engine, QStringLiteral(
+            "Scriva is already running, but it does not answer. Close it, or end it in the task manager, "
+            "and start Scriva again."));
+        co_return;
+    }
 
     std::optional<QString> failure;
     try {

@@ -113,7 +113,7 @@ QCoro::Task<SingleInstance::Role> SingleInstance::claim(std::chrono::millisecond
         if (!guard) co_return Role::Second;
     }
     qCWarning(lcShell) << "Scriva is already running (process" << holder << ") but did not come forward";
-    co_return Role::Second;
+    co_return Role::SecondUnanswered;
 }
 
 void SingleInstance::listen() {

@@ -29,6 +29,7 @@ public:
     enum class Role {
         First,   // this copy runs; later copies reach it through activationRequested()
         Second,  // another copy runs and was asked to come forward: end this one
+        SecondUnanswered,  // another copy holds the lock but did not answer: end this one, and say why
     };
 
     // folder holds the lock file and (on Unix) the socket; name tells them apart.

@@ -131,7 +131,7 @@ TEST_F(SingleInstanceTest, ACopyThatHoldsTheLockButNeverAnswersStillStopsTheSeco
     QLockFile hung(m_folder.filePath(QStringLiteral("scriva.lock")));
     ASSERT_TRUE(hung.tryLock(0));
     SingleInstance second(m_folder.path(), kName);
-    EXPECT_EQ(claim(second, std::chrono::milliseconds(300)), Role::Second);
+    EXPECT_EQ(claim(second, std::chrono::milliseconds(300)), Role::SecondUnanswered);
 }
 
 TEST_F(SingleInstanceTest, WithoutAUsableFolderTheProgramStillRuns) {

@@ -22,6 +22,8 @@ packages=(
   twm
   # two monitors side by side on one Xvfb screen (xrandr --setmonitor) for the host tests
   x11-xserver-utils
+  # the Debian package (cpack -G DEB computes its dependencies with dpkg-shlibdeps)
+  dpkg-dev
   # the Windows code: MinGW cross compiler and Wine
   g++-mingw-w64-x86-64 wine64
 )

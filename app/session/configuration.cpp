@@ -122,6 +122,9 @@ std::optional<QString> findConfigurationFile(const std::optional<QString>& comma
     }
     const QString userFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     if (!userFolder.isEmpty()) candidates << QDir(userFolder).filePath(QLatin1String(kFileName));
+#if defined(Q_OS_LINUX)
+    candidates << QStringLiteral("/etc/scriva/") + QLatin1String(kFileName);  // where the package puts it
+#endif
     for (const QString& candidate : candidates) {
         if (QFileInfo::exists(candidate)) return candidate;
     }
@@ -133,7 +136,7 @@ Configuration loadConfiguration(const std::optional<QString>& commandLinePath) {
     if (!path) {
         throw ConfigurationError(
             "No configuration found. Pass --config FILE, set SCRIVA_CONFIG, or put scriva.json "
-            "beside the program or in the user's config folder, holding the project's Firebase "
+            "beside the program, in the user's config folder or (on Linux) in /etc/scriva, holding the project's Firebase "
             "options (apiKey, appId, messagingSenderId, projectId, authDomain, databaseURL, "
             "storageBucket, measurementId).");
     }

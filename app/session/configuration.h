@@ -32,7 +32,8 @@ public:
 Configuration parseConfiguration(const QByteArray& json, const QString& sourceName);
 
 // The file to read, first found of: the --config argument, $SCRIVA_CONFIG,
-// scriva.json beside the executable, scriva.json in the per-user config folder.
+// scriva.json beside the executable, scriva.json in the per-user config folder,
+// and on Linux /etc/scriva/scriva.json.
 // Returns the first candidate that is given (even if it does not exist, so the
 // error names it), or nothing when no candidate exists at all.
 std::optional<QString> findConfigurationFile(const std::optional<QString>& commandLinePath);

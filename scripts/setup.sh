@@ -20,6 +20,8 @@ packages=(
   xvfb xterm xdotool x11-utils x11-xkb-utils xauth
   # a window manager that really minimises windows, for the footprint benchmark
   twm
+  # an XEmbed system tray for the tray icon test
+  trayer
   # two monitors side by side on one Xvfb screen (xrandr --setmonitor) for the host tests
   x11-xserver-utils
   # the Debian package (cpack -G DEB computes its dependencies with dpkg-shlibdeps)

@@ -1,6 +1,7 @@
 #include "register_screens.h"
 
 #include "app_services.h"
+#include "desktop_presence.h"
 #include "home_screen.h"
 #include "login_page.h"
 #include "process_exit.h"
@@ -27,6 +28,28 @@ public:
 
 QUrl screenQml(const char* name) {
     return QUrl(QStringLiteral("qrc:/scriva/screens/%1.qml").arg(QLatin1String(name)));
+}
+
+// The tray follows the home screen: the phone, and whether a dictated text
+// can be typed.
+void followHomeInTray(DesktopPresence* presence, HomeScreen* screen) {
+    if (!presence) return;
+    HomePageState* home = screen->homeState();
+    const auto show = [presence, home] {
+        if (const QString unavailable = home->typingUnavailableTitle(); !unavailable.isEmpty()) {
+            presence->setPresence(SessionPresence::TypingImpossible, unavailable);
+        } else if (!home->isConnected()) {
+            presence->setPresence(SessionPresence::WaitingForPhone);
+        } else if (const QString blocked = home->typingBlockedNotice(); !blocked.isEmpty()) {
+            presence->setPresence(SessionPresence::TypingImpossible, blocked);
+        } else {
+            presence->setPresence(SessionPresence::Connected);
+        }
+    };
+    show();
+    QObject::connect(home, &HomePageState::screenUpdated, screen, show);
+    QObject::connect(screen, &QObject::destroyed, presence,
+                     [presence] { presence->setPresence(SessionPresence::NotSignedIn); });
 }
 
 }  // namespace
@@ -75,6 +98,7 @@ void registerScreens(ScreenNavigator& navigator, AppServices& services) {
              home.connectivity = services.connectivity;
              home.transport = services.configuration.transport;
              auto* state = new HomeScreen(properties.value(QStringLiteral("mobileNumber")).toString(), home);
+             followHomeInTray(services.presence, state);
              QObject::connect(state, &HomeScreen::loginScreenRequested, state, [nav](const QString& number) {
                  if (nav) nav->replaceWith(QStringLiteral("LoginPage"), {{QStringLiteral("mobileNumber"), number}});
              });

@@ -7,6 +7,7 @@ class QNetworkAccessManager;
 namespace scriva {
 
 class Connectivity;
+class DesktopPresence;
 class ScreenInfo;
 class WindowManager;
 
@@ -23,6 +24,7 @@ struct AppServices {
     WindowManager* windowManager = nullptr;
     Connectivity* connectivity = nullptr;
     ScreenInfo* screenInfo = nullptr;
+    DesktopPresence* presence = nullptr;  // the tray icon; made once the window is on its way
     Configuration configuration;
 };
 

@@ -2,6 +2,7 @@
 
 #include "accessibility_hidden_item.h"
 #include "connectivity.h"
+#include "desktop_presence.h"
 #include "engine.h"
 #include "firebase_core.h"
 #include "localization_service.h"
@@ -22,6 +23,7 @@
 #include <QQmlEngine>
 #include <QSysInfo>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -49,6 +51,7 @@ public:
     AppServices services;
     ScreenNavigator navigator;
     MyDesktopApp app;
+    std::unique_ptr<DesktopPresence> presence;
 };
 
 template <typename T>
@@ -62,6 +65,20 @@ T& requireService(runtime::QtEngine& engine, const char* what) {
 void initializeToolkit() {
     installAccessibilityHiding();
     qmlRegisterType<AccessibilityHiddenItem>("Scriva.Shell", 1, 0, "AccessibilityHidden");
+}
+
+// The tray icon: its menu shows the window and closes it as the window's own
+// close button does.
+std::unique_ptr<DesktopPresence> createPresence(WindowManager& windowManager) {
+    QPointer<WindowManager> wm(&windowManager);
+    DesktopPresence::Actions actions;
+    actions.showWindow = [wm] {
+        if (wm) startBringingWindowForward(*wm);
+    };
+    actions.quit = [wm] {
+        if (wm) startClosingWindow(*wm);
+    };
+    return DesktopPresence::create(std::move(actions), QCoreApplication::applicationFilePath(), LogFile::folder());
 }
 
 }  // namespace
@@ -129,6 +146,9 @@ QCoro::Task<> main(runtime::QtEngine& engine, ScreenRegistration registerScreens
                      [windowManager = QPointer<WindowManager>(services.windowManager)] {
                          if (windowManager) startBringingWindowForward(*windowManager);
                      });
+
+    shell->presence = createPresence(*services.windowManager);
+    services.presence = shell->presence.get();
 
     registerPlaceholderScreens(shell->navigator);
     if (registerScreens) registerScreens(shell->navigator, services);

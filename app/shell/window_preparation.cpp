@@ -42,6 +42,14 @@ QCoro::Task<> runBringingWindowForward(QPointer<WindowManager> windowManager) {
     }
 }
 
+QCoro::Task<> runClosingWindow(QPointer<WindowManager> windowManager) {
+    try {
+        co_await closeWindow(*windowManager);
+    } catch (const std::exception& error) {
+        qCWarning(lcShell).noquote() << "Closing the window stopped:" << error.what();
+    }
+}
+
 }  // namespace
 
 QCoro::Task<> centreWindow(WindowManager& windowManager, ScreenInfo* screenInfo) {
@@ -119,12 +127,27 @@ QCoro::Task<> bringWindowForward(WindowManager& windowManager) {
     co_await wm->focus();
 }
 
+QCoro::Task<> closeWindow(WindowManager& windowManager) {
+    QPointer<WindowManager> wm(&windowManager);
+    const bool intercepted = co_await wm->isPreventClose();
+    ensureAlive(wm);
+    if (intercepted) {
+        emit wm->closeRequested();
+    } else {
+        co_await wm->destroy();
+    }
+}
+
 void startWindowPreparation(WindowManager& windowManager, ScreenInfo* screenInfo) {
     runWindowPreparation(&windowManager, screenInfo);
 }
 
 void startBringingWindowForward(WindowManager& windowManager) {
     runBringingWindowForward(&windowManager);
+}
+
+void startClosingWindow(WindowManager& windowManager) {
+    runClosingWindow(&windowManager);
 }
 
 }  // namespace scriva

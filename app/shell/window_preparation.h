@@ -31,10 +31,18 @@ QCoro::Task<> centreWindow(WindowManager& windowManager, ScreenInfo* screenInfo)
 // minimised, shown, raised and focused.
 QCoro::Task<> bringWindowForward(WindowManager& windowManager);
 
+// Closes the window as its close button does, from outside it (the tray's
+// Quit): while closes are held for the application, the shown screen gets
+// the close request and decides; otherwise the window is destroyed.
+QCoro::Task<> closeWindow(WindowManager& windowManager);
+
 // Starts prepareWindow without waiting; a failure is logged with its step.
 void startWindowPreparation(WindowManager& windowManager, ScreenInfo* screenInfo);
 
 // Starts bringWindowForward without waiting; a failure is logged.
 void startBringingWindowForward(WindowManager& windowManager);
+
+// Starts closeWindow without waiting; a failure is logged.
+void startClosingWindow(WindowManager& windowManager);
 
 }  // namespace scriva

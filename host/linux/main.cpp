@@ -5,7 +5,7 @@
 #include "command_line.h"
 #include "linux_host_window.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QStringList>
 
 #include <cstdio>
@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
         std::fputs(information->c_str(), stdout);
         return 0;
     }
-    QGuiApplication application(argc, argv);
+    // Widgets only for the tray icon's XEmbed fall-back and its menu.
+    QApplication application(argc, argv);
 
     scriva::runtime::ProjectSettings settings;
     settings.assetsPath = "data/assets";

@@ -16,7 +16,13 @@ if(TARGET scriva AND TARGET scriva-phone)
   add_dependencies(scriva_e2e scriva app scriva-phone)
   scriva_set_warnings(scriva_e2e)
   add_test(NAME e2e_scriva
-    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/fixtures/x11/with-xvfb.sh $<TARGET_FILE:scriva_e2e>)
-  set_tests_properties(e2e_scriva PROPERTIES LABELS e2e TIMEOUT 300 FIXTURES_REQUIRED session_database
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/fixtures/x11/with-xvfb.sh $<TARGET_FILE:scriva_e2e>
+      --gtest_filter=-*Tray*)
+  # The tray on a display of its own: a copy killed by an earlier test can
+  # leave the spare keycodes mapped, and the tray would show that instead.
+  add_test(NAME e2e_tray
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/fixtures/x11/with-xvfb.sh $<TARGET_FILE:scriva_e2e>
+      --gtest_filter=*Tray*)
+  set_tests_properties(e2e_scriva e2e_tray PROPERTIES LABELS e2e TIMEOUT 300 FIXTURES_REQUIRED session_database
     ENVIRONMENT "SCRIVA_TEST_GUI=1;SCRIVA_TEST_RTDB_STATE=${SCRIVA_TEST_RTDB_STATE}")
 endif()

@@ -25,18 +25,25 @@ constexpr char kHelp[] =
 
 }  // namespace
 
-std::optional<std::string> informationAsked(const std::vector<std::string>& arguments) {
+std::optional<CommandLineAnswer> informationAsked(const std::vector<std::string>& arguments) {
+    std::optional<CommandLineAnswer> unusable;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
+        if (argument == "--version") return CommandLineAnswer{std::string("Scriva ") + SCRIVA_VERSION + "\n", 0};
+        if (argument == "--help" || argument == "-h") return CommandLineAnswer{kHelp, 0};
+        if (unusable) continue;  // --version and --help still win
         if (argument == "--config") {
+            if (i + 1 == arguments.size()) {
+                unusable = CommandLineAnswer{"scriva: --config needs a file name. Try 'scriva --help'.\n", 2};
+            }
             ++i;  // a file name, whatever it looks like
-        } else if (argument == "--version") {
-            return std::string("Scriva ") + SCRIVA_VERSION + "\n";
-        } else if (argument == "--help" || argument == "-h") {
-            return kHelp;
+        } else if (argument.rfind("--config=", 0) == 0) {
+            continue;
+        } else if (argument.rfind("--", 0) == 0) {
+            unusable = CommandLineAnswer{"scriva: unknown option '" + argument + "'. Try 'scriva --help'.\n", 2};
         }
     }
-    return std::nullopt;
+    return unusable;
 }
 
 }  // namespace scriva::host

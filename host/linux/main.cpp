@@ -1,6 +1,7 @@
 // The Linux program: a Qt host around the same view and plug-ins as the
 // Windows host. Exit code 0 after the window was closed, 1 when it cannot be
-// created; --version and --help print and exit 0 without a display. SCRIVA_STARTUP_TRACE=1 prints when the first frame reaches the
+// created; --version and --help print and exit 0 without a display, unusable
+// arguments exit 2. SCRIVA_STARTUP_TRACE=1 prints when the first frame reaches the
 // screen (for the start-up benchmark).
 #include "command_line.h"
 #include "linux_host_window.h"
@@ -11,9 +12,9 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    if (const auto information = scriva::host::informationAsked({argv + 1, argv + argc})) {
-        std::fputs(information->c_str(), stdout);
-        return 0;
+    if (const auto answer = scriva::host::informationAsked({argv + 1, argv + argc})) {
+        std::fputs(answer->text.c_str(), answer->exitCode == 0 ? stdout : stderr);
+        return answer->exitCode;
     }
     // Widgets only for the tray icon's XEmbed fall-back and its menu.
     QApplication application(argc, argv);

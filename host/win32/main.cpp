@@ -1,6 +1,9 @@
 // The process entry of Scriva.exe: console, COM, the main window with the UI
 // runtime inside, and the message loop. Exit code 0 after the window was
-// destroyed, 1 when it cannot be created.
+// destroyed, 1 when it cannot be created; --version and --help print to the
+// console it was started from and exit 0 before anything starts, unusable
+// arguments exit 2.
+#include "command_line.h"
 #include "host_window.h"
 #include "utils.h"
 
@@ -13,6 +16,11 @@ int APIENTRY wWinMain(_In_ HINSTANCE, _In_opt_ HINSTANCE, _In_ wchar_t*, _In_ in
     // Output goes to the console of a parent that has one; under a debugger
     // without one, to a new console.
     if (!::AttachConsole(ATTACH_PARENT_PROCESS) && ::IsDebuggerPresent()) OpenDebugConsole();
+
+    if (const auto answer = scriva::host::informationAsked(CommandLineArguments())) {
+        WriteToConsole(answer->text, answer->exitCode != 0);
+        return answer->exitCode;
+    }
 
     // Single-threaded apartment, for the COM the plug-ins use.
     ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);

@@ -19,6 +19,29 @@ void OpenDebugConsole() {
     scriva::runtime::uiRuntime().resyncOutputStreams();
 }
 
+void WriteToConsole(const std::string& utf8, bool error) {
+    HANDLE out = ::GetStdHandle(error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    bool opened = false;
+    if (out == nullptr || out == INVALID_HANDLE_VALUE) {
+        out = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+        if (out == INVALID_HANDLE_VALUE) return;
+        opened = true;
+    }
+    DWORD mode = 0, written = 0;
+    if (::GetConsoleMode(out, &mode)) {
+        // A console shows UTF-16; a file or pipe gets the UTF-8 as it is.
+        const int length = static_cast<int>(utf8.size());
+        std::wstring wide(static_cast<size_t>(::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0)),
+                          L'\0');
+        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, wide.data(), static_cast<int>(wide.size()));
+        ::WriteConsoleW(out, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    } else {
+        ::WriteFile(out, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
+    }
+    if (opened) ::CloseHandle(out);
+}
+
 std::vector<std::string> CommandLineArguments() {
     int argc = 0;
     wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);

@@ -6,6 +6,11 @@
 // A console for stdout and stderr when running under a debugger without one.
 void OpenDebugConsole();
 
+// Writes UTF-8 text to this process's standard output (standard error when
+// `error`): to the handle it inherited when redirected, else to the console
+// it attached to, as a GUI program gets no standard handles from a console.
+void WriteToConsole(const std::string& utf8, bool error);
+
 // The process's command-line arguments as UTF-8, without the program path.
 std::vector<std::string> CommandLineArguments();
 

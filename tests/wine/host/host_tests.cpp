@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -665,6 +666,58 @@ void WindowOpensAtTheScaledOriginAndSize() {
     }
 }
 
+// Information and unusable arguments are answered on the redirected output,
+// with no window and before the application is loaded.
+void ScrivaAnswersItsCommandLineWithoutAWindow() {
+    struct Row {
+        const wchar_t* arguments;
+        DWORD exitCode;
+        const char* stdoutStart;
+        const char* stderrStart;
+    };
+    const Row table[] = {
+        {L"--version", 0, "Scriva 1.0.0\n", ""},
+        {L"--config some.json --version", 0, "Scriva 1.0.0\n", ""},
+        {L"--help", 0, "Usage: scriva [--config FILE]\n", ""},
+        {L"--frobnicate", 2, "", "scriva: unknown option '--frobnicate'. Try 'scriva --help'.\n"},
+        {L"--config", 2, "", "scriva: --config needs a file name. Try 'scriva --help'.\n"},
+    };
+    const fs::path out = fs::temp_directory_path() / L"scriva-command-line.out";
+    const fs::path err = fs::temp_directory_path() / L"scriva-command-line.err";
+    const fs::path program = ExecutableFolder() / L"Scriva.exe";
+    for (const Row& row : table) {
+        SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        HANDLE outFile = ::CreateFileW(out.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+        HANDLE errFile = ::CreateFileW(err.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = outFile;
+        startup.hStdError = errFile;
+        std::wstring command = L"\"" + program.wstring() + L"\" " + row.arguments;
+        PROCESS_INFORMATION info{};
+        const bool started = ::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                              program.parent_path().c_str(), &startup, &info) != 0;
+        ::CloseHandle(outFile);
+        ::CloseHandle(errFile);
+        CHECK(started);
+        if (!started) continue;
+        DWORD exitCode = 99;
+        CHECK_EQ(::WaitForSingleObject(info.hProcess, 20000), DWORD{WAIT_OBJECT_0});
+        ::GetExitCodeProcess(info.hProcess, &exitCode);
+        CHECK(FindScrivaWindowOf(info.dwProcessId, false) == nullptr);
+        ::CloseHandle(info.hProcess);
+        ::CloseHandle(info.hThread);
+        CHECK_EQ(exitCode, row.exitCode);
+        const auto content = [](const fs::path& file) {
+            std::ifstream in(file, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        CHECK_EQ(content(out).substr(0, std::strlen(row.stdoutStart)), std::string(row.stdoutStart));
+        CHECK_EQ(content(err), std::string(row.stderrStart));
+    }
+}
+
 struct TestCase {
     const char* name;
     void (*run)();
@@ -687,6 +740,7 @@ const TestCase kTests[] = {
     {"WindowOpensAtTheScaledOriginAndSize", WindowOpensAtTheScaledOriginAndSize},
     {"ScrivaPassesItsArgumentsAndEndsWithZero", ScrivaPassesItsArgumentsAndEndsWithZero},
     {"ScrivaWithoutItsApplicationEndsWithOneAndShowsNothing", ScrivaWithoutItsApplicationEndsWithOneAndShowsNothing},
+    {"ScrivaAnswersItsCommandLineWithoutAWindow", ScrivaAnswersItsCommandLineWithoutAWindow},
 };
 
 }  // namespace

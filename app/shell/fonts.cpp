@@ -10,7 +10,8 @@ namespace scriva {
 QStringList registerEmbeddedFonts() {
     static const char* const files[] = {
         ":/assets/fonts/Roboto-Regular.ttf",       ":/assets/fonts/Roboto-Medium.ttf",
-        ":/assets/fonts/Roboto-Bold.ttf",          ":/assets/fonts/NotoSansDevanagari-Regular.ttf",
+        ":/assets/fonts/Roboto-Bold.ttf",          ":/assets/fonts/Roboto-Black.ttf",
+        ":/assets/fonts/NotoSansDevanagari-Regular.ttf",
         ":/assets/fonts/NotoSansDevanagari-Bold.ttf", ":/assets/fonts/MaterialIcons-Regular.ttf",
     };
     QStringList families;

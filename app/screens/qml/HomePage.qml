@@ -71,7 +71,9 @@ Rectangle {
                                 text: "Scriva (स्क्रिवा)"
                                 color: root.darkGreen
                                 font.pixelSize: 24
-                                font.weight: Font.ExtraBold
+                                // Extra bold: Roboto has no 800 face, and the toolkit would fall back to
+                                // Bold; the heavier Black (900) is what a browser shows for 800.
+                                font.weight: Font.Black
                             }
                             Text {
                                 text: "Tarvena Solutions Pvt. Ltd."

@@ -46,7 +46,9 @@ Rectangle {
                     text: "Scriva (स्क्रिवा)"
                     color: "#2E7D32"
                     font.pixelSize: 24
-                    font.weight: Font.ExtraBold
+                    // Extra bold: Roboto has no 800 face, and the toolkit would fall back to
+                    // Bold; the heavier Black (900) is what a browser shows for 800.
+                    font.weight: Font.Black
                 }
                 Item { width: 1; height: 6 }
                 Text {

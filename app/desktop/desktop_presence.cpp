@@ -21,9 +21,10 @@ QString homeShortened(const QString& path) {
 
 }  // namespace
 
-DesktopPresence::DesktopPresence(Actions actions, std::unique_ptr<TrayIcon> tray,
+DesktopPresence::DesktopPresence(QString title, Actions actions, std::unique_ptr<TrayIcon> tray,
                                  std::unique_ptr<StartAtLogin> startAtLogin, QString logFolder, QObject* parent)
     : QObject(parent),
+      m_title(std::move(title)),
       m_actions(std::move(actions)),
       m_tray(std::move(tray)),
       m_startAtLogin(std::move(startAtLogin)),
@@ -51,9 +52,9 @@ DesktopPresence::DesktopPresence(Actions actions, std::unique_ptr<TrayIcon> tray
 
 DesktopPresence::~DesktopPresence() = default;
 
-std::unique_ptr<DesktopPresence> DesktopPresence::create(Actions actions, const QString& executable,
+std::unique_ptr<DesktopPresence> DesktopPresence::create(QString title, Actions actions, const QString& executable,
                                                          const QString& logFolder, QObject* parent) {
-    return std::make_unique<DesktopPresence>(std::move(actions), TrayIcon::create(menuTexts(logFolder)),
+    return std::make_unique<DesktopPresence>(std::move(title), std::move(actions), TrayIcon::create(menuTexts(logFolder)),
                                              StartAtLogin::create(executable), logFolder, parent);
 }
 
@@ -62,15 +63,15 @@ TrayIcon::MenuTexts DesktopPresence::menuTexts(const QString& logFolder) {
             tr("Open log folder"), tr("Quit")};
 }
 
-QString DesktopPresence::toolTip(SessionPresence presence, const QString& reason) {
-    // The application's display title, then its state.
-    const QString title = QStringLiteral("Scriva (स्क्रिवा)");
-    switch (presence) {
+QString DesktopPresence::toolTip() const {
+    const QString& title = m_title;
+    switch (m_presence) {
     case SessionPresence::NotSignedIn: return title + u'\n' + tr("Not signed in");
     case SessionPresence::WaitingForPhone: return title + u'\n' + tr("Waiting for the phone");
     case SessionPresence::Connected: return title + u'\n' + tr("Connected: dictation is typed where the keyboard focus is");
     case SessionPresence::TypingImpossible:
-        return title + u'\n' + (reason.isEmpty() ? tr("Typing is impossible") : tr("Typing is impossible: %1").arg(reason));
+        return title + u'\n' +
+               (m_reason.isEmpty() ? tr("Typing is impossible") : tr("Typing is impossible: %1").arg(m_reason));
     }
     return title;
 }
@@ -107,7 +108,7 @@ void DesktopPresence::setPresence(SessionPresence presence, const QString& reaso
     if (presence == m_presence && reason == m_reason) return;
     m_presence = presence;
     m_reason = reason;
-    qCInfo(lcDesktop).noquote() << "Tray:" << currentToolTip().section(u'\n', 1);
+    qCInfo(lcDesktop).noquote() << "Tray:" << toolTip().section(u'\n', 1);
     showLook();
 }
 
@@ -120,7 +121,7 @@ void DesktopPresence::setStartAtLogin(bool enabled) {
 }
 
 void DesktopPresence::showLook() {
-    if (m_tray) m_tray->setLook(picture(m_presence), currentToolTip());
+    if (m_tray) m_tray->setLook(picture(m_presence), toolTip());
 }
 
 }  // namespace scriva

@@ -28,21 +28,21 @@ public:
         std::function<void()> quit;  // as if the window were closed
     };
 
-    DesktopPresence(Actions actions, std::unique_ptr<TrayIcon> tray, std::unique_ptr<StartAtLogin> startAtLogin,
-                    QString logFolder, QObject* parent = nullptr);
+    // `title` heads the tool tip: the application's display title.
+    DesktopPresence(QString title, Actions actions, std::unique_ptr<TrayIcon> tray,
+                    std::unique_ptr<StartAtLogin> startAtLogin, QString logFolder, QObject* parent = nullptr);
     ~DesktopPresence() override;
 
     // The platform's tray and start-at-login place, for the program at
     // `executable`.
-    static std::unique_ptr<DesktopPresence> create(Actions actions, const QString& executable,
+    static std::unique_ptr<DesktopPresence> create(QString title, Actions actions, const QString& executable,
                                                    const QString& logFolder, QObject* parent = nullptr);
     static TrayIcon::MenuTexts menuTexts(const QString& logFolder);
-    static QString toolTip(SessionPresence presence, const QString& reason);
     static QIcon picture(SessionPresence presence);
 
     bool hasTray() const { return m_tray != nullptr; }
     SessionPresence presence() const { return m_presence; }
-    QString currentToolTip() const { return toolTip(m_presence, m_reason); }
+    QString toolTip() const;
 
     // `reason` says why typing is impossible; empty otherwise.
     void setPresence(SessionPresence presence, const QString& reason = {});
@@ -51,6 +51,7 @@ public:
 private:
     void showLook();
 
+    QString m_title;
     Actions m_actions;
     std::unique_ptr<TrayIcon> m_tray;
     std::unique_ptr<StartAtLogin> m_startAtLogin;

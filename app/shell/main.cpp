@@ -78,7 +78,8 @@ std::unique_ptr<DesktopPresence> createPresence(WindowManager& windowManager) {
     actions.quit = [wm] {
         if (wm) startClosingWindow(*wm);
     };
-    return DesktopPresence::create(std::move(actions), QCoreApplication::applicationFilePath(), LogFile::folder());
+    return DesktopPresence::create(MyDesktopApp::title(), std::move(actions), QCoreApplication::applicationFilePath(),
+                                   LogFile::folder());
 }
 
 }  // namespace

@@ -18,6 +18,12 @@ MyDesktopApp::MyDesktopApp(runtime::QtEngine& engine, ScreenNavigator& navigator
     : QObject(parent), m_engine(engine), m_navigator(navigator), m_theme(QColor::fromRgba(seedColor)) {}
 
 void MyDesktopApp::run() {
+    // The application's title, for the toolkit. On X11 the toolkit would
+    // append it to every window title (the window is titled "Scriva"), so
+    // there only the tray's tool tip carries it.
+#ifdef Q_OS_WIN
+    QGuiApplication::setApplicationDisplayName(title());
+#endif
     registerEmbeddedFonts();
     QGuiApplication::setFont(applicationFont());
     // Qt drops application fonts when it rebuilds its font database.

@@ -115,7 +115,8 @@ TEST(DesktopPresence, MenuActionsAndLook) {
     FakeTray* trayView = tray.get();
     FakeStartAtLogin* startView = start.get();
     startView->on = true;  // switched on in an earlier run
-    DesktopPresence presence({[&] { ++shown; }, [&] { ++quits; }}, std::move(tray), std::move(start),
+    DesktopPresence presence(QStringLiteral("Scriva (स्क्रिवा)"), {[&] { ++shown; }, [&] { ++quits; }},
+                             std::move(tray), std::move(start),
                              QStringLiteral("/tmp/logs"));
     EXPECT_TRUE(trayView->checked);
     EXPECT_TRUE(trayView->lastToolTip.endsWith(QStringLiteral("\nNot signed in")));

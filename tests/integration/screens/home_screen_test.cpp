@@ -311,4 +311,34 @@ TEST_F(HomeScreenLive, LogoutDialog) {
     EXPECT_FALSE(stored(kUserMobileKey).isValid());
 }
 
+// Without a mouse: Tab reaches Logout, Enter opens the dialog with the focus
+// on No (the harmless answer), Enter there keeps the number; Tab to Yes and
+// Space logs out.
+TEST_F(HomeScreenLive, LogoutFromTheKeyboard) {
+    ScreenWindow screen("HomePage", home.get());
+    QString loginFor;
+    QObject::connect(home.get(), &HomeScreen::loginScreenRequested, [&](const QString& n) { loginFor = n; });
+    auto* logout = screen.find("logoutButton");
+    ASSERT_TRUE(logout);
+    for (int tabs = 0; tabs < 5 && !logout->hasActiveFocus(); ++tabs) QTest::keyClick(&screen.window, Qt::Key_Tab);
+    ASSERT_TRUE(logout->hasActiveFocus()) << "Tab reaches Logout";
+
+    QTest::keyClick(&screen.window, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return screen.popupVisible("logoutDialog"); }));
+    ASSERT_TRUE(spinUntil([&] { return screen.find("noButton")->hasActiveFocus(); }));
+    QTest::keyClick(&screen.window, Qt::Key_Return);
+    EXPECT_TRUE(spinUntil([&] { return !screen.popupVisible("logoutDialog"); }));
+    EXPECT_TRUE(spinUntil([&] { return logout->hasActiveFocus(); })) << "the focus comes back to Logout";
+    EXPECT_EQ(stored(kUserMobileKey).toString(), QString::fromLatin1(kMobile));
+
+    QTest::keyClick(&screen.window, Qt::Key_Space);
+    ASSERT_TRUE(spinUntil([&] { return screen.popupVisible("logoutDialog"); }));
+    auto* yes = screen.find("yesButton");
+    for (int tabs = 0; tabs < 3 && !yes->hasActiveFocus(); ++tabs) QTest::keyClick(&screen.window, Qt::Key_Tab);
+    ASSERT_TRUE(yes->hasActiveFocus());
+    QTest::keyClick(&screen.window, Qt::Key_Space);
+    EXPECT_TRUE(spinUntil([&] { return loginFor == QString::fromLatin1(kMobile); }));
+    EXPECT_FALSE(stored(kUserMobileKey).isValid());
+}
+
 #include "home_screen_test.moc"

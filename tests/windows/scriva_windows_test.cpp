@@ -8,6 +8,8 @@
 // area, so points of the view are points of that X window.
 #include "program_test.h"
 
+#include <QScopeGuard>
+
 
 namespace scriva::test {
 namespace {
@@ -79,6 +81,25 @@ protected:
         process.start(QStringLiteral(SCRIVA_WINE), arguments);
         if (!process.waitForFinished(static_cast<int>(limit.count()))) return -1;
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    // What a Windows command prints, and its exit code (-1: it did not end).
+    std::pair<QString, int> wineOutput(const QStringList& arguments) {
+        QProcess process;
+        process.setProcessEnvironment(wineEnvironment());
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral(SCRIVA_WINE), arguments);
+        if (!process.waitForFinished(120000)) return {QString(), -1};
+        return {QString::fromLocal8Bit(process.readAll()),
+                process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1};
+    }
+
+    // The start-at-sign-in value, as reg.exe shows it; empty when there is none.
+    QString runValue() {
+        const auto [output, code] = wineOutput({QStringLiteral("reg"), QStringLiteral("query"),
+                                                QStringLiteral("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"),
+                                                QStringLiteral("/v"), QStringLiteral("Scriva")});
+        return code == 0 ? output : QString();
     }
 
     void startWine(QProcess& process, const QStringList& arguments) {
@@ -165,10 +186,13 @@ TEST_F(ScrivaWindowsTest, TheDeployedProgramOpensHomeTypesWhatThePhoneSaysAndEnd
     closeAndExpectOffline();
 }
 
-TEST_F(ScrivaWindowsTest, TheInstallerInstallsForTheUserAndTheInstalledProgramStarts) {
+// Installed for the user with start at sign-in asked for; an upgrade while
+// Scriva runs closes it first, as its close button would ("offline", exit 0);
+// the uninstaller removes the program and the start-at-sign-in value.
+TEST_F(ScrivaWindowsTest, TheInstallerInstallsUpgradesARunningCopyAndUninstalls) {
     const QString installer = QStringLiteral(SCRIVA_WINDOWS_INSTALLER);
     ASSERT_TRUE(QFile::exists(installer)) << installer.toStdString();
-    ASSERT_EQ(wine({windowsPath(installer), QStringLiteral("/S")}, 300s), 0);
+    ASSERT_EQ(wine({windowsPath(installer), QStringLiteral("/S"), QStringLiteral("/StartAtSignIn")}, 300s), 0);
 
     const QString user = QString::fromLocal8Bit(qgetenv("USER").isEmpty() ? "root" : qgetenv("USER"));
     const QDir profile(s_prefix->filePath(QStringLiteral("drive_c/users/%1").arg(user)));
@@ -176,14 +200,68 @@ TEST_F(ScrivaWindowsTest, TheInstallerInstallsForTheUserAndTheInstalledProgramSt
     EXPECT_TRUE(QFile::exists(installed + QStringLiteral("/Uninstall.exe")));
     EXPECT_TRUE(QFile::exists(profile.filePath(QStringLiteral("AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Scriva.lnk"))))
         << "Start-menu entry";
+    const QString run = runValue();
+    EXPECT_TRUE(run.contains(QStringLiteral("REG_SZ")) &&
+                run.contains(QStringLiteral("\"C:\\users\\%1\\AppData\\Local\\Programs\\Scriva\\Scriva.exe\"").arg(user),
+                             Qt::CaseInsensitive))
+        << run.toStdString();
 
     ASSERT_TRUE(startScriva(installed + QStringLiteral("/Scriva.exe"))) << m_scriva.readAll().toStdString();
     ASSERT_TRUE(waitForRecord("Homepage", "Online")) << record().dump();
-    closeAndExpectOffline();
+    ASSERT_EQ(wine({windowsPath(installer), QStringLiteral("/S")}, 300s), 0) << "the upgrade over a running copy";
+    EXPECT_TRUE(waitForRecord("offline", "offline", 30s)) << record().dump();
+    ASSERT_TRUE(spinUntil([&] { return m_scriva.state() == QProcess::NotRunning; }, 30s));
+    EXPECT_EQ(m_scriva.exitCode(), 0) << m_scriva.readAll().toStdString();
+    EXPECT_FALSE(runValue().isEmpty()) << "an upgrade keeps the start at sign-in";
 
     ASSERT_EQ(wine({windowsPath(installed + QStringLiteral("/Uninstall.exe")), QStringLiteral("/S")}), 0);
     // The uninstaller copies itself away and removes the folder from there.
     EXPECT_TRUE(spinUntil([&] { return !QFile::exists(installed + QStringLiteral("/Scriva.exe")); }, 30s));
+    EXPECT_TRUE(spinUntil([&] { return runValue().isEmpty(); }, 30s)) << runValue().toStdString();
+}
+
+// The notification-area icon, docked by Wine into the X display's tray
+// (trayer): the logo with the amber dot while the phone is away; its menu's
+// Quit (the last entry) closes Scriva as its close button does.
+TEST_F(ScrivaWindowsTest, TheNotificationAreaIconShowsTheStateAndItsQuitCloses) {
+    QProcess tray;
+    tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                                          QStringLiteral("right"), QStringLiteral("--widthtype"),
+                                          QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("32")});
+    ASSERT_TRUE(tray.waitForStarted(5000)) << "trayer is missing (scripts/setup.sh installs it)";
+    const auto stopTray = qScopeGuard([&] {
+        tray.kill();
+        tray.waitForFinished(5000);
+    });
+    ASSERT_TRUE(spinUntil([&] { return !s_x11->windowsTitled(QStringLiteral("panel")).empty(); }, 10s));
+
+    const QString program = QStringLiteral(SCRIVA_WINDOWS_DEPLOYED) + QStringLiteral("/Scriva.exe");
+    ASSERT_TRUE(startScriva(program)) << m_scriva.readAll().toStdString();
+    ASSERT_TRUE(waitForRecord("Homepage", "Online")) << record().dump();
+    std::optional<QPoint> dot;
+    const QColor waiting{0xf9, 0xa8, 0x25};
+    ASSERT_TRUE(spinUntil([&] {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect corner(screen->geometry().width() - 160, 0, 160, 40);
+        const QImage image = screen->grabWindow(0, corner.x(), corner.y(), corner.width(), corner.height()).toImage();
+        for (int y = 0; y < image.height() && !dot; ++y) {
+            for (int x = 0; x < image.width() && !dot; ++x) {
+                if (near(image.pixelColor(x, y), waiting, 3)) dot = corner.topLeft() + QPoint(x, y);
+            }
+        }
+        return dot.has_value();
+    }, 30s)) << "no icon with the amber dot in the tray";
+
+    const QPoint icon = *dot - QPoint(4, 4);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
+                                {QStringLiteral("mousemove"), QString::number(icon.x()), QString::number(icon.y()),
+                                 QStringLiteral("click"), QStringLiteral("3"), QStringLiteral("sleep"),
+                                 QStringLiteral("2"), QStringLiteral("key"), QStringLiteral("--delay"),
+                                 QStringLiteral("300"), QStringLiteral("Up"), QStringLiteral("Return")}),
+              0);
+    EXPECT_TRUE(waitForRecord("offline", "offline", 30s)) << record().dump();
+    ASSERT_TRUE(spinUntil([&] { return m_scriva.state() == QProcess::NotRunning; }, 30s));
+    EXPECT_EQ(m_scriva.exitCode(), 0) << m_scriva.readAll().toStdString();
 }
 
 }  // namespace

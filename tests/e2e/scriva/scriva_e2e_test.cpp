@@ -174,6 +174,7 @@ TEST_F(ScrivaE2eTest, SignsInThenTypesWhatThePhoneDictatesAndFollowsThePhone) {
     EXPECT_TRUE(logged.contains(QRegularExpression(QStringLiteral("info scriva.shell: Scriva [0-9.]+ started"))))
         << logged.toStdString();
     EXPECT_TRUE(logged.contains(QStringLiteral("Event stream open"))) << logged.toStdString();
+    EXPECT_EQ(logged.count(QStringLiteral("No system tray")), 1) << "this display has no tray";
     EXPECT_FALSE(logged.contains(m_mobile)) << logged.toStdString();
     for (const QString& word : sentence.split(QLatin1Char(' '))) {
         EXPECT_FALSE(logged.contains(word)) << word.toStdString();

@@ -13,9 +13,13 @@ namespace scriva {
 
 namespace {
 
-QString homeShortened(const QString& path) {
+// As the user would type it: ~/... on Linux, the full path with
+// backslashes on Windows.
+QString shownPath(const QString& path) {
+#ifndef Q_OS_WIN
     const QString home = QDir::homePath();
     if (path.startsWith(home + u'/')) return u'~' + path.mid(home.size());
+#endif
     return QDir::toNativeSeparators(path);
 }
 
@@ -59,7 +63,7 @@ std::unique_ptr<DesktopPresence> DesktopPresence::create(QString title, Actions 
 }
 
 TrayIcon::MenuTexts DesktopPresence::menuTexts(const QString& logFolder) {
-    return {tr("Show Scriva"), tr("Start at login"), tr("Log: %1").arg(homeShortened(logFolder)),
+    return {tr("Show Scriva"), tr("Start at login"), tr("Log: %1").arg(shownPath(logFolder)),
             tr("Open log folder"), tr("Quit")};
 }
 

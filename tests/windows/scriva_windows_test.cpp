@@ -8,8 +8,6 @@
 // area, so points of the view are points of that X window.
 #include "program_test.h"
 
-#include <QScopeGuard>
-
 
 namespace scriva::test {
 namespace {
@@ -224,41 +222,16 @@ TEST_F(ScrivaWindowsTest, TheInstallerInstallsUpgradesARunningCopyAndUninstalls)
 // (trayer): the logo with the amber dot while the phone is away; its menu's
 // Quit (the last entry) closes Scriva as its close button does.
 TEST_F(ScrivaWindowsTest, TheNotificationAreaIconShowsTheStateAndItsQuitCloses) {
-    QProcess tray;
-    tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                                          QStringLiteral("right"), QStringLiteral("--widthtype"),
-                                          QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("32")});
-    ASSERT_TRUE(tray.waitForStarted(5000)) << "trayer is missing (scripts/setup.sh installs it)";
-    const auto stopTray = qScopeGuard([&] {
-        tray.kill();
-        tray.waitForFinished(5000);
-    });
-    ASSERT_TRUE(spinUntil([&] { return !s_x11->windowsTitled(QStringLiteral("panel")).empty(); }, 10s));
+    startTray();
 
     const QString program = QStringLiteral(SCRIVA_WINDOWS_DEPLOYED) + QStringLiteral("/Scriva.exe");
     ASSERT_TRUE(startScriva(program)) << m_scriva.readAll().toStdString();
     ASSERT_TRUE(waitForRecord("Homepage", "Online")) << record().dump();
     std::optional<QPoint> dot;
     const QColor waiting{0xf9, 0xa8, 0x25};
-    ASSERT_TRUE(spinUntil([&] {
-        QScreen* screen = QGuiApplication::primaryScreen();
-        const QRect corner(screen->geometry().width() - 160, 0, 160, 40);
-        const QImage image = screen->grabWindow(0, corner.x(), corner.y(), corner.width(), corner.height()).toImage();
-        for (int y = 0; y < image.height() && !dot; ++y) {
-            for (int x = 0; x < image.width() && !dot; ++x) {
-                if (near(image.pixelColor(x, y), waiting, 3)) dot = corner.topLeft() + QPoint(x, y);
-            }
-        }
-        return dot.has_value();
-    }, 30s)) << "no icon with the amber dot in the tray";
-
-    const QPoint icon = *dot - QPoint(4, 4);
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
-                                {QStringLiteral("mousemove"), QString::number(icon.x()), QString::number(icon.y()),
-                                 QStringLiteral("click"), QStringLiteral("3"), QStringLiteral("sleep"),
-                                 QStringLiteral("2"), QStringLiteral("key"), QStringLiteral("--delay"),
-                                 QStringLiteral("300"), QStringLiteral("Up"), QStringLiteral("Return")}),
-              0);
+    ASSERT_TRUE(spinUntil([&] { return (dot = trayDot(waiting)).has_value(); }, 30s))
+        << "no icon with the amber dot in the tray";
+    ASSERT_TRUE(trayMenu(*dot, {QStringLiteral("Up"), QStringLiteral("Return")}));
     EXPECT_TRUE(waitForRecord("offline", "offline", 30s)) << record().dump();
     ASSERT_TRUE(spinUntil([&] { return m_scriva.state() == QProcess::NotRunning; }, 30s));
     EXPECT_EQ(m_scriva.exitCode(), 0) << m_scriva.readAll().toStdString();

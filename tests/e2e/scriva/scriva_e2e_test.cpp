@@ -303,28 +303,7 @@ TEST_F(ScrivaE2eTest, OnTheHomeScreenASecondStartLeavesOneWindowAndACloseRequest
 // login on and off, and its Quit writes "offline" and ends with 0 like the
 // window's close button.
 TEST_F(ScrivaE2eTest, TheTrayIconFollowsThePhoneAndItsMenuSwitchesStartAtLoginAndQuits) {
-    QProcess tray;
-    tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                                          QStringLiteral("right"), QStringLiteral("--widthtype"),
-                                          QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("32")});
-    ASSERT_TRUE(tray.waitForStarted(5000)) << "trayer is missing (scripts/setup.sh installs it)";
-    ASSERT_TRUE(spinUntil([&] { return !s_x11->windowsTitled(QStringLiteral("panel")).empty(); }, 10s));
-    const auto stopTray = qScopeGuard([&] {
-        tray.kill();
-        tray.waitForFinished(5000);
-    });
-    // Where the tray's corner of the screen shows a dot of this colour.
-    const auto dotAt = [](const QColor& colour) -> std::optional<QPoint> {
-        QScreen* screen = QGuiApplication::primaryScreen();
-        const QRect corner(screen->geometry().width() - 160, 0, 160, 40);
-        const QImage image = screen->grabWindow(0, corner.x(), corner.y(), corner.width(), corner.height()).toImage();
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                if (near(image.pixelColor(x, y), colour, 3)) return corner.topLeft() + QPoint(x, y);
-            }
-        }
-        return std::nullopt;
-    };
+    startTray();
     const QColor waiting{0xf9, 0xa8, 0x25};
     const QColor connected{0x43, 0xa0, 0x47};
 
@@ -333,18 +312,12 @@ TEST_F(ScrivaE2eTest, TheTrayIconFollowsThePhoneAndItsMenuSwitchesStartAtLoginAn
     startScriva();
     ASSERT_TRUE(waitForColour(kCorner, kHomePage));
     std::optional<QPoint> dot;
-    ASSERT_TRUE(spinUntil([&] { return (dot = dotAt(waiting)).has_value(); }, 20s)) << "no icon waiting for the phone";
+    ASSERT_TRUE(spinUntil([&] { return (dot = trayDot(waiting)).has_value(); }, 20s)) << "no icon waiting for the phone";
     phone({QStringLiteral("state"), QStringLiteral("connectCom")});
-    ASSERT_TRUE(spinUntil([&] { return (dot = dotAt(connected)).has_value(); }, 20s)) << "no icon for connected";
+    ASSERT_TRUE(spinUntil([&] { return (dot = trayDot(connected)).has_value(); }, 20s)) << "no icon for connected";
 
     // The menu from the keyboard once it is open: Start at login is second.
-    const QPoint icon = *dot - QPoint(4, 4);
-    const auto menu = [&](const QStringList& keys) {
-        xdotool(QStringList{QStringLiteral("mousemove"), QString::number(icon.x()), QString::number(icon.y()),
-                            QStringLiteral("click"), QStringLiteral("3"), QStringLiteral("sleep"), QStringLiteral("1"),
-                            QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("200")} +
-                keys);
-    };
+    const auto menu = [&](const QStringList& keys) { ASSERT_TRUE(trayMenu(*dot, keys)); };
     const QString entry = configHome() + QStringLiteral("/autostart/scriva.desktop");
     menu({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
     ASSERT_TRUE(spinUntil([&] { return QFile::exists(entry); }, 10s)) << "no autostart entry";

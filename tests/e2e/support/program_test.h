@@ -33,6 +33,12 @@ protected:
     using Json = nlohmann::ordered_json;
 
     static void SetUpTestSuite() { s_x11 = new X11Session(); }
+    ~ProgramTest() override {
+        if (m_tray.state() == QProcess::NotRunning) return;
+        m_tray.kill();
+        m_tray.waitForFinished(5000);
+    }
+
     static void TearDownTestSuite() {
         delete s_x11;
         s_x11 = nullptr;
@@ -55,6 +61,43 @@ protected:
     }
 
     QString configFile() const { return m_dir.filePath(QStringLiteral("scriva.json")); }
+
+    // An XEmbed tray (trayer) along the top edge, icons to the right, until
+    // the test ends.
+    void startTray() {
+        m_tray.start(QStringLiteral("trayer"),
+                     {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
+                      QStringLiteral("--widthtype"), QStringLiteral("request"), QStringLiteral("--height"),
+                      QStringLiteral("32")});
+        ASSERT_TRUE(m_tray.waitForStarted(5000)) << "trayer is missing (scripts/setup.sh installs it)";
+        ASSERT_TRUE(spinUntil([&] { return !s_x11->windowsTitled(QStringLiteral("panel")).empty(); },
+                              std::chrono::seconds(10)));
+    }
+
+    // Where the tray's corner of the screen shows a pixel of this colour (the
+    // dot of Scriva's icon).
+    static std::optional<QPoint> trayDot(const QColor& colour) {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect corner(screen->geometry().width() - 160, 0, 160, 40);
+        const QImage image = screen->grabWindow(0, corner.x(), corner.y(), corner.width(), corner.height()).toImage();
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (near(image.pixelColor(x, y), colour, 3)) return corner.topLeft() + QPoint(x, y);
+            }
+        }
+        return std::nullopt;
+    }
+
+    // A right click on the icon whose dot is at `dot`, then keys in its menu.
+    static bool trayMenu(QPoint dot, const QStringList& keys) {
+        const QPoint icon = dot - QPoint(4, 4);
+        return QProcess::execute(QStringLiteral("xdotool"),
+                                 QStringList{QStringLiteral("mousemove"), QString::number(icon.x()),
+                                             QString::number(icon.y()), QStringLiteral("click"), QStringLiteral("3"),
+                                             QStringLiteral("sleep"), QStringLiteral("2"), QStringLiteral("key"),
+                                             QStringLiteral("--delay"), QStringLiteral("300")} +
+                                     keys) == 0;
+    }
 
     QColor colourAt(QPoint point) {
         QScreen* screen = QGuiApplication::primaryScreen();
@@ -98,6 +141,7 @@ protected:
 
     static inline X11Session* s_x11 = nullptr;
     QTemporaryDir m_dir;
+    QProcess m_tray;
     SessionDatabase m_database;
     QString m_mobile;
     std::optional<unsigned long> m_window;

@@ -1,13 +1,13 @@
 #include "desktop_presence.h"
 
+#include "desktop_log.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QPixmap>
 #include <QUrl>
-
-Q_LOGGING_CATEGORY(lcDesktop, "scriva.desktop")
 
 namespace scriva {
 

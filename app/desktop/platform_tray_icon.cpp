@@ -9,8 +9,6 @@
 #include <QtGui/qpa/qplatformsystemtrayicon.h>
 #include <QtGui/qpa/qplatformtheme.h>
 
-Q_DECLARE_LOGGING_CATEGORY(lcDesktop)
-
 namespace scriva {
 
 namespace {

@@ -10,8 +10,6 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
-Q_DECLARE_LOGGING_CATEGORY(lcDesktop)
-
 namespace scriva {
 
 namespace {

@@ -1,12 +1,12 @@
 #include "xdg_start_at_login.h"
 
+#include "desktop_log.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QStandardPaths>
-
-Q_DECLARE_LOGGING_CATEGORY(lcDesktop)
 
 namespace scriva {
 

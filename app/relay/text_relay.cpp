@@ -1,12 +1,11 @@
 #include "text_relay.h"
 
+#include "relay_log.h"
 #include "text_safety.h"
 
 #include <QPointer>
 
 namespace scriva {
-
-Q_LOGGING_CATEGORY(lcRelay, "scriva.relay")
 
 std::shared_ptr<TextRelay> TextRelay::create(SessionLink& session, QString mobileNumber,
                                              std::shared_ptr<KeyboardOutput> keyboard,

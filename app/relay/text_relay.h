@@ -17,8 +17,6 @@
 
 namespace scriva {
 
-Q_DECLARE_LOGGING_CATEGORY(lcRelay)
-
 // Follows the text of one session record while the phone app is connected:
 // a text poll every period; each new, non-empty text is typed once (made
 // safe, one space appended) and removed from the record.

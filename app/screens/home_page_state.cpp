@@ -1,13 +1,13 @@
 #include "home_page_state.h"
 
+#include "screens_log.h"
+
 #include <QCoro/QCoroTimer>
 #include <QLoggingCategory>
 
 #include "preferences.h"
 
 namespace scriva {
-
-Q_LOGGING_CATEGORY(lcHome, "scriva.home")
 
 namespace {
 
@@ -266,7 +266,7 @@ QCoro::Task<> HomePageState::loadTypingSpeed() {
         if (!m_shown) co_return;
         update({.typingSpeed = savedTypingSpeed(*store)});
     } catch (const PreferenceError& error) {
-        qCDebug(lcHome) << "Typing speed not loaded:" << error.what();
+        qCDebug(lcScreens) << "Typing speed not loaded:" << error.what();
     }
 }
 
@@ -284,7 +284,7 @@ QCoro::Task<> HomePageState::saveTypingSpeed(double speed) {
         PreferenceStore* store = co_await PreferenceStore::getInstance();
         co_await store->setDouble(QLatin1String(kTypingSpeedKey), speed);
     } catch (const PreferenceError& error) {
-        qCDebug(lcHome) << "Typing speed not saved:" << error.what();
+        qCDebug(lcScreens) << "Typing speed not saved:" << error.what();
     }
 }
 
@@ -322,7 +322,7 @@ QCoro::Task<> HomePageState::logout() {
         PreferenceStore* store = co_await PreferenceStore::getInstance();
         co_await store->remove(QLatin1String(kUserMobileKey));
     } catch (const PreferenceError& error) {
-        qCDebug(lcHome) << "Saved number not removed:" << error.what();
+        qCDebug(lcScreens) << "Saved number not removed:" << error.what();
     }
     if (!m_shown) co_return;
     emit loginScreenRequested(mobile);

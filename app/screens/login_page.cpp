@@ -1,11 +1,10 @@
 #include "login_page.h"
 
 #include "preferences.h"
+#include "screens_log.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
-
-Q_LOGGING_CATEGORY(lcLogin, "scriva.screens.login")
 
 namespace scriva {
 
@@ -50,7 +49,7 @@ QCoro::Task<> LoginPage::loadSavedMobile() {
         const PreferenceStore* store = co_await PreferenceStore::getInstance();
         saved = savedMobileNumber(*store);
     } catch (const PreferenceError& error) {
-        qCDebug(lcLogin) << "Preferences cannot be read:" << error.what();
+        qCDebug(lcScreens) << "Preferences cannot be read:" << error.what();
     }
     if (guard && m_shown && saved) setMobileNumber(*saved);
 }
@@ -76,7 +75,7 @@ QCoro::Task<> LoginPage::handleLogin() {
             message = lookup == LoginLookup::NotRegistered ? kNotRegistered : kNetworkError;
         }
     } catch (const std::exception& error) {
-        qCDebug(lcLogin) << "Login failed:" << error.what();
+        qCDebug(lcScreens) << "Login failed:" << error.what();
         message = kNetworkError;
     }
     if (!guard || !m_shown) co_return;
@@ -94,9 +93,9 @@ QCoro::Task<> LoginPage::saveMobileNumber(QString mobileNumber) {
     try {
         PreferenceStore* store = co_await PreferenceStore::getInstance();
         if (co_await store->setString(QLatin1String(kUserMobileKey), mobileNumber)) co_return;
-        qCInfo(lcLogin) << "The number was not saved; it will be asked for at the next start";
+        qCInfo(lcScreens) << "The number was not saved; it will be asked for at the next start";
     } catch (const PreferenceError& error) {
-        qCInfo(lcLogin) << "The number was not saved; it will be asked for at the next start:" << error.what();
+        qCInfo(lcScreens) << "The number was not saved; it will be asked for at the next start:" << error.what();
     }
 }
 

@@ -1,12 +1,11 @@
 #include "splash_screen.h"
 
 #include "preferences.h"
+#include "screens_log.h"
 
 #include <QCoro/QCoroTimer>
 #include <QLoggingCategory>
 #include <QPointer>
-
-Q_LOGGING_CATEGORY(lcSplash, "scriva.screens.splash")
 
 namespace scriva {
 
@@ -40,7 +39,7 @@ QCoro::Task<> SplashScreen::checkState() {
         try {
             connected = hasNetwork(co_await m_services.connectivity->checkConnectivity());
         } catch (const std::exception& error) {
-            qCDebug(lcSplash) << "Connectivity query failed:" << error.what();
+            qCDebug(lcScreens) << "Connectivity query failed:" << error.what();
         }
     }
     if (!guard || !m_shown) co_return;
@@ -58,7 +57,7 @@ QCoro::Task<> SplashScreen::checkState() {
         const PreferenceStore* store = co_await PreferenceStore::getInstance();
         mobile = savedMobileNumber(*store);
     } catch (const PreferenceError& error) {
-        qCDebug(lcSplash) << "Preferences cannot be read:" << error.what();
+        qCDebug(lcScreens) << "Preferences cannot be read:" << error.what();
     }
     if (!guard || !m_shown) co_return;
     if (mobile) {

@@ -1,5 +1,7 @@
 #include "preferences.h"
 
+#include "session_log.h"
+
 #include <QCoro/QCoroSignal>
 #include <QLoggingCategory>
 #include <QObject>
@@ -9,8 +11,6 @@
 #include "session_record.h"
 
 namespace scriva {
-
-Q_LOGGING_CATEGORY(lcPreferences, "scriva.preferences")
 
 namespace {
 
@@ -110,7 +110,7 @@ std::optional<double> PreferenceStore::getDouble(const QString& key) const {
 bool PreferenceStore::persist() {
     m_settings->sync();
     if (m_settings->status() == QSettings::NoError) return true;
-    qCDebug(lcPreferences).noquote()
+    qCDebug(lcSession).noquote()
         << QStringLiteral("Preferences could not be saved: %1").arg(describe(m_settings->status()));
     return false;
 }

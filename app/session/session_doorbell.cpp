@@ -1,6 +1,7 @@
 #include "session_doorbell.h"
 
 #include "session_link.h"
+#include "session_log.h"
 
 #include <algorithm>
 

@@ -1,5 +1,7 @@
 #include "session_link.h"
 
+#include "session_log.h"
+
 #include <QCoro/QCoroNetworkReply>
 #include <QMetaEnum>
 #include <QNetworkReply>
@@ -48,8 +50,6 @@ void requireValidNumber(const QString& mobile) {
 }
 
 }  // namespace
-
-Q_LOGGING_CATEGORY(lcSession, "scriva.session")
 
 void logRequestFailure(const char* prefix, const QString& error) {
     qCDebug(lcSession).noquote() << QLatin1String(prefix) + error;

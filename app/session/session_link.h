@@ -113,8 +113,6 @@ private:
     std::chrono::milliseconds m_deadline;
 };
 
-Q_DECLARE_LOGGING_CATEGORY(lcSession)
-
 // Writes "<prefix><error>" to the debug log.
 void logRequestFailure(const char* prefix, const QString& error);
 

@@ -1,9 +1,9 @@
 #include "fonts.h"
 
+#include "shell_log.h"
+
 #include <QFontDatabase>
 #include <QLoggingCategory>
-
-Q_DECLARE_LOGGING_CATEGORY(lcShell)
 
 namespace scriva {
 

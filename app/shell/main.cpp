@@ -12,6 +12,7 @@
 #include "process_exit.h"
 #include "screen_info.h"
 #include "screen_navigator.h"
+#include "shell_log.h"
 #include "single_instance.h"
 #include "startup_error.h"
 #include "window_manager.h"
@@ -26,8 +27,6 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
-
-Q_LOGGING_CATEGORY(lcShell, "scriva.shell")
 
 namespace scriva {
 

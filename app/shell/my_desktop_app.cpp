@@ -3,14 +3,13 @@
 #include "engine.h"
 #include "fonts.h"
 #include "screen_navigator.h"
+#include "shell_log.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
-
-Q_DECLARE_LOGGING_CATEGORY(lcShell)
 
 namespace scriva {
 

@@ -1,5 +1,7 @@
 #include "platform_services.h"
 
+#include "shell_log.h"
+
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QSettings>
@@ -7,8 +9,6 @@
 
 #include <functional>
 #include <stdexcept>
-
-Q_DECLARE_LOGGING_CATEGORY(lcShell)
 
 namespace scriva {
 

@@ -1,11 +1,11 @@
 #include "screen_navigator.h"
 
+#include "shell_log.h"
+
 #include <QLoggingCategory>
 #include <QMetaMethod>
 #include <QQmlComponent>
 #include <QQmlEngine>
-
-Q_LOGGING_CATEGORY(lcScreens, "scriva.screens")
 
 namespace scriva {
 
@@ -33,11 +33,11 @@ void ScreenNavigator::fitToHost(QQuickItem* item) {
 bool ScreenNavigator::replaceWith(const QString& name, const QVariantMap& properties) {
     const auto found = m_screens.constFind(name);
     if (found == m_screens.constEnd()) {
-        qCWarning(lcScreens).noquote() << "No screen named" << name;
+        qCWarning(lcShell).noquote() << "No screen named" << name;
         return false;
     }
     if (!m_host) {
-        qCWarning(lcScreens).noquote() << "No place to show" << name << "in";
+        qCWarning(lcShell).noquote() << "No place to show" << name << "in";
         return false;
     }
     const Screen& screen = *found;
@@ -47,7 +47,7 @@ bool ScreenNavigator::replaceWith(const QString& name, const QVariantMap& proper
         try {
             state = screen.createState(properties);
         } catch (const std::exception& error) {
-            qCWarning(lcScreens).noquote() << "Cannot make the state of" << name << ":" << error.what();
+            qCWarning(lcShell).noquote() << "Cannot make the state of" << name << ":" << error.what();
             return false;
         }
         if (state) state->setParent(this);
@@ -59,7 +59,7 @@ bool ScreenNavigator::replaceWith(const QString& name, const QVariantMap& proper
     QObject* object = component.isReady() ? component.createWithInitialProperties(initial) : nullptr;
     auto* item = qobject_cast<QQuickItem*>(object);
     if (!item) {
-        qCWarning(lcScreens).noquote() << "Cannot build" << name << ":" << component.errorString();
+        qCWarning(lcShell).noquote() << "Cannot build" << name << ":" << component.errorString();
         delete object;
         delete state;
         return false;

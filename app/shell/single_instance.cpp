@@ -1,5 +1,7 @@
 #include "single_instance.h"
 
+#include "shell_log.h"
+
 #include <QCoro/QCoroLocalSocket>
 #include <QCoro/QCoroTimer>
 #include <QCoreApplication>
@@ -14,8 +16,6 @@
 #ifdef Q_OS_WIN
 #include <windows.h>
 #endif
-
-Q_DECLARE_LOGGING_CATEGORY(lcShell)
 
 namespace scriva {
 

@@ -3,6 +3,7 @@
 #include "engine.h"
 #include "process_exit.h"
 #include "screen_info.h"
+#include "shell_log.h"
 #include "window_manager.h"
 #include "window_preparation.h"
 
@@ -10,8 +11,6 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QQuickView>
-
-Q_DECLARE_LOGGING_CATEGORY(lcShell)
 
 namespace scriva {
 

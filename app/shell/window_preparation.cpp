@@ -1,13 +1,12 @@
 #include "window_preparation.h"
 
 #include "centring.h"
+#include "shell_log.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
 
 #include <stdexcept>
-
-Q_DECLARE_LOGGING_CATEGORY(lcShell)
 
 namespace scriva {
 

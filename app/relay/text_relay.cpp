@@ -1,6 +1,7 @@
 #include "text_relay.h"
 
 #include "relay_log.h"
+#include "preferences.h"
 #include "text_safety.h"
 
 #include <QPointer>
@@ -164,7 +165,7 @@ QCoro::Task<> TextRelay::typeQueuedTexts() {
         m_typingQueue.pop_front();
         try {
             // The speed is taken when a text starts: a slider move applies from the next text.
-            co_await m_keyboard->typeText(next, m_typingSpeed ? m_typingSpeed() : 25.0);
+            co_await m_keyboard->typeText(next, m_typingSpeed ? m_typingSpeed() : kDefaultTypingSpeed);
         } catch (const std::exception& error) {
             qCDebug(lcRelay) << "Typing stopped:" << error.what();
         }

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
-#include <QLoggingCategory>
 #include <QObject>
 #include <QString>
 #include <QTimer>

@@ -130,7 +130,7 @@ void HomePageState::startUp() {
             *m_services.session, m_mobileNumber, m_keyboard,
             [weak] {
                 const auto state = weak.lock();
-                return state ? state->typingSpeed() : 25.0;
+                return state ? state->typingSpeed() : kDefaultTypingSpeed;
             },
             m_timings.textPoll);
         connect(m_relay.get(), &TextRelay::typingBlockChanged, this, [this] {

@@ -15,6 +15,7 @@
 #include "home_window.h"
 #include "keyboard_output.h"
 #include "localization_service.h"
+#include "preferences.h"
 #include "session_doorbell.h"
 #include "session_link.h"
 #include "status_monitor.h"
@@ -153,7 +154,7 @@ private:
     QString m_statusText;
     QString m_statusDetail;
     bool m_isConnected = false;
-    double m_typingSpeed = 25.0;
+    double m_typingSpeed = kDefaultTypingSpeed;
 
     std::unique_ptr<QVariantAnimation> m_blinkController;
     QMetaObject::Connection m_connectivitySubscription;

@@ -35,7 +35,7 @@ StoreState& state() {
 }
 
 std::unique_ptr<QSettings> defaultBackend() {
-    return std::make_unique<QSettings>(QStringLiteral("Tarvena"), QStringLiteral("Scriva"));
+    return std::make_unique<QSettings>(QLatin1String(kOrganisationName), QLatin1String(kApplicationName));
 }
 
 QString describe(QSettings::Status status) {

@@ -12,6 +12,12 @@
 
 namespace scriva {
 
+// The names the user's folders and preferences are kept under (QSettings,
+// QStandardPaths): ~/.config/Tarvena/Scriva.conf on Linux, the registry key
+// HKCU\Software\Tarvena\Scriva on Windows.
+inline constexpr char kOrganisationName[] = "Tarvena";
+inline constexpr char kApplicationName[] = "Scriva";
+
 inline constexpr char kUserMobileKey[] = "user_mobile";
 inline constexpr char kTypingSpeedKey[] = "typing_speed";
 inline constexpr double kDefaultTypingSpeed = 25.0;
@@ -21,7 +27,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The user's preferences, kept per user by QSettings ("Tarvena", "Scriva").
+// The user's preferences, kept per user by QSettings under the names above.
 // Values are loaded into memory once per process; reads come from memory,
 // writes change memory at once and then the permanent store.
 class PreferenceStore {

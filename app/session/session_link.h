@@ -2,7 +2,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
-#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QPair>
 #include <QPointer>

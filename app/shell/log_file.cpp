@@ -1,5 +1,7 @@
 #include "log_file.h"
 
+#include "preferences.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -73,7 +75,7 @@ QString LogFile::folder() {
     QString base = qEnvironmentVariable("XDG_STATE_HOME");
     if (!QDir::isAbsolutePath(base)) base = QDir::homePath() + QStringLiteral("/.local/state");
 #endif
-    return base + QStringLiteral("/Tarvena/Scriva/logs");
+    return QStringLiteral("%1/%2/%3/logs").arg(base, QLatin1String(kOrganisationName), QLatin1String(kApplicationName));
 }
 
 bool LogFile::install(const QString& folder, qint64 maxBytes, int files) {

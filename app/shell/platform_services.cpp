@@ -1,5 +1,6 @@
 #include "platform_services.h"
 
+#include "preferences.h"
 #include "shell_log.h"
 
 #include <QCoreApplication>
@@ -15,15 +16,15 @@ namespace scriva {
 namespace {
 
 void registerFolderLocator() {
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarvena"));
-    QCoreApplication::setApplicationName(QStringLiteral("Scriva"));
+    QCoreApplication::setOrganizationName(QLatin1String(kOrganisationName));
+    QCoreApplication::setApplicationName(QLatin1String(kApplicationName));
     if (QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).isEmpty()) {
         throw std::runtime_error("the system names no folder for the user's application data");
     }
 }
 
 void registerPreferenceStore() {
-    const QSettings settings(QStringLiteral("Tarvena"), QStringLiteral("Scriva"));
+    const QSettings settings{QLatin1String(kOrganisationName), QLatin1String(kApplicationName)};
     if (settings.status() != QSettings::NoError) throw std::runtime_error("the preference store cannot be read");
 }
 

@@ -2,21 +2,19 @@
 
 #include "shell_log.h"
 
+#include <QDir>
 #include <QFontDatabase>
 #include <QLoggingCategory>
 
 namespace scriva {
 
 QStringList registerEmbeddedFonts() {
-    static const char* const files[] = {
-        ":/assets/fonts/Roboto-Regular.ttf",       ":/assets/fonts/Roboto-Medium.ttf",
-        ":/assets/fonts/Roboto-Bold.ttf",          ":/assets/fonts/Roboto-Black.ttf",
-        ":/assets/fonts/NotoSansDevanagari-Regular.ttf",
-        ":/assets/fonts/NotoSansDevanagari-Bold.ttf", ":/assets/fonts/MaterialIcons-Regular.ttf",
-    };
+    // The resource library embeds them; its file list is the only one.
+    const QDir folder(QStringLiteral(":/assets/fonts"));
     QStringList families;
-    for (const char* file : files) {
-        const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+    for (const QString& name : folder.entryList({QStringLiteral("*.ttf")}, QDir::Files, QDir::Name)) {
+        const QString file = folder.filePath(name);
+        const int id = QFontDatabase::addApplicationFont(file);
         if (id < 0) {
             qCWarning(lcShell) << "Cannot load the embedded font" << file;
             continue;
@@ -25,6 +23,7 @@ QStringList registerEmbeddedFonts() {
             if (!families.contains(family)) families << family;
         }
     }
+    if (families.isEmpty()) qCWarning(lcShell) << "No embedded font was loaded";
     return families;
 }
 

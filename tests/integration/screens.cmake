@@ -15,10 +15,5 @@ if(TARGET scriva_screens_ui)
     TIMEOUT 180)
   target_include_directories(integration_screens PRIVATE ${CMAKE_CURRENT_LIST_DIR}/screens
     ${CMAKE_CURRENT_LIST_DIR}/home)
-  set(_assets ${CMAKE_SOURCE_DIR}/app/assets)
-  qt_add_resources(integration_screens "screen_test_assets" PREFIX "/" BASE ${CMAKE_SOURCE_DIR}/app FILES
-    ${_assets}/logo.png
-    ${_assets}/fonts/Roboto-Regular.ttf ${_assets}/fonts/Roboto-Medium.ttf ${_assets}/fonts/Roboto-Bold.ttf ${_assets}/fonts/Roboto-Black.ttf
-    ${_assets}/fonts/NotoSansDevanagari-Regular.ttf ${_assets}/fonts/NotoSansDevanagari-Bold.ttf
-    ${_assets}/fonts/MaterialIcons-Regular.ttf)
+  target_link_libraries(integration_screens PRIVATE scriva_assets)
 endif()

@@ -8,7 +8,6 @@
 #include "localization_service.h"
 #include "log_file.h"
 #include "my_desktop_app.h"
-#include "placeholder_screens.h"
 #include "process_exit.h"
 #include "screen_info.h"
 #include "screen_navigator.h"
@@ -150,8 +149,7 @@ QCoro::Task<> main(runtime::QtEngine& engine, ScreenRegistration registerScreens
     shell->presence = createPresence(*services.windowManager);
     services.presence = shell->presence.get();
 
-    registerPlaceholderScreens(shell->navigator);
-    if (registerScreens) registerScreens(shell->navigator, services);
+    registerScreens(shell->navigator, services);
     shell->app.run();
 }
 

@@ -19,9 +19,8 @@ class QtEngine;
 //
 // The screens library provides it as app/screens/register_screens.h:
 //     namespace scriva { void registerScreens(ScreenNavigator&, AppServices&); }
-// app_entry.cpp picks it up by itself. Each screen is a QML file and a state
-// factory; a screen registered under a name already taken replaces the
-// earlier one (so "SplashScreen" replaces the shell's stand-in):
+// and the library's entry (app/entry) hands it over. Each screen is a QML
+// file and a state factory; the first screen is MyDesktopApp::homeScreen():
 //     navigator.registerScreen("HomePage",
 //         {QUrl("qrc:/scriva/screens/HomePage.qml"), [&services](const QVariantMap& properties) {
 //              return new HomePageState(services, properties.value("mobileNumber").toString());
@@ -38,7 +37,7 @@ using ScreenRegistration = std::function<void(ScreenNavigator&, AppServices&)>;
 // client, the catalogue and the window manager, starts the window preparation
 // and then MyDesktopApp. When the configuration, the Firebase client or the
 // window manager fails, it shows why and the program ends with exit code 1.
-QCoro::Task<> main(runtime::QtEngine& engine, ScreenRegistration registerScreens = {});
+QCoro::Task<> main(runtime::QtEngine& engine, ScreenRegistration registerScreens);
 
 // Opens the log file (LogFile) and says in it which program started.
 void startLog();

@@ -18,7 +18,7 @@ list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES SCRIVA_QT_MINGW_CACHE)
 set(_scriva_qt_toolchain "${SCRIVA_QT_MINGW_CACHE}/lib/cmake/Qt6/qt.toolchain.cmake")
 if(NOT EXISTS "${SCRIVA_QT_MINGW_CACHE}/.stamps/qcoro" OR NOT EXISTS "${_scriva_qt_toolchain}")
   message(FATAL_ERROR "No complete Qt for MinGW in ${SCRIVA_QT_MINGW_CACHE}. "
-    "Make it with: bash scripts/windows/build-qt.sh (about two hours on two cores; "
+    "Make it with: bash scripts/windows/build-qt.sh (about an hour on two idle cores, the first time; "
     "another folder with --cache DIR and -DSCRIVA_QT_MINGW_CACHE=DIR)")
 endif()
 include("${_scriva_qt_toolchain}")

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the Windows program from Linux in one command: builds the Qt cache if
-# it is not complete (scripts/windows/build-qt.sh; hours the first time), the
+# it is not complete (scripts/windows/build-qt.sh; about an hour the first time), the
 # Windows program (preset windows-mingw) and its deployed folder, the
 # installer, then runs the windows test label: the real Scriva.exe and the
 # installed one under Wine on a private Xvfb against the local session database.

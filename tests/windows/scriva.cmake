@@ -1,6 +1,6 @@
 # The real Scriva.exe under Wine (label windows): the deployed folder and the
 # installer that scripts/windows/check.sh makes with the Qt cache. Off unless
-# SCRIVA_WINDOWS_TESTS is on, since the Qt cache takes hours to build the first
+# SCRIVA_WINDOWS_TESTS is on, since the Qt cache takes about an hour to build the first
 # time; check.sh turns it on.
 option(SCRIVA_WINDOWS_TESTS "Run the real Windows program under Wine (needs scripts/windows/check.sh)" OFF)
 set(SCRIVA_WINDOWS_BUILD ${CMAKE_SOURCE_DIR}/build-windows CACHE PATH "The windows-mingw build folder")

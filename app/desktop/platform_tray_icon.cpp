@@ -3,7 +3,6 @@
 #include "tray_icon.h"
 
 #include <QGuiApplication>
-#include <QLoggingCategory>
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/qpa/qplatformmenu.h>
 #include <QtGui/qpa/qplatformsystemtrayicon.h>

@@ -6,7 +6,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QLoggingCategory>
 #include <QMenu>
 #include <QSystemTrayIcon>
 

@@ -37,7 +37,7 @@ endfunction()
 # shared Wine prefix one at a time: its runner stops the prefix's wineserver.
 function(scriva_add_wine_test)
   cmake_parse_arguments(W "" "NAME;PROJECT;EXECUTABLE;TIMEOUT" "" ${ARGN})
-  find_program(SCRIVA_MINGW_CXX x86_64-w64-mingw32-g++)
+  find_program(SCRIVA_MINGW_CXX x86_64-w64-mingw32-g++-posix)
   if(NOT SCRIVA_MINGW_CXX)
     message(WARNING "MinGW not found: ${W_NAME} is left out (scripts/setup.sh installs it)")
     return()

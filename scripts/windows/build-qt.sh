@@ -3,7 +3,8 @@
 # uses (Core, Gui, Network, Qml, Quick, Quick Controls with its Basic style, the
 # qwindows platform plug-in, Schannel TLS) plus QCoro, qrcodegen and
 # nlohmann/json, into a cache folder outside the tree. Debian's own Qt 6.4.2
-# serves as the host tools.
+# serves as the host tools; bash scripts/setup.sh --windows installs them and
+# the deb-src entries apt-get source needs (this script only checks).
 #
 # The build folders live in the cache too: an interrupted run resumes where it
 # stopped, and a module whose stamp exists is never built again, so a complete
@@ -22,8 +23,21 @@
 #   --background            run detached, output to <cache>/.work/build.log
 set -euo pipefail
 
+# ------------------------------------------------------ versions and checksums
+
+# Qt: Debian 12's qt6-base and qt6-shadertools sources, the qtdeclarative
+# release tarball (vendor folder), Debian's Qt of the same version as host tools.
 QT_VERSION=6.4.2
 QTDECLARATIVE_SHA256=971dbde1a3c5abc9b0fb36c7e3255d8f952220204810673304f4fbd7140b881c
+# qrcodegen: Debian 12's qr-code-generator source.
+QRCODEGEN_VERSION=1.8.0
+# QCoro: Debian 12's source package is listed but not served here; then the
+# next Debian release's upstream tarball, checked against Debian's checksum.
+QCORO_DEBIAN_VERSION=0.8.0
+QCORO_NEXT_VERSION=0.12.0
+QCORO_NEXT_SHA256=809afafab61593f994c005ca6e242300e1e3e7f4db8b5d41f8c642aab9450fbc
+# nlohmann/json: the headers of the installed nlohmann-json3-dev (Debian 12:
+# 3.11.2), copied as they are.
 MINGW=x86_64-w64-mingw32
 # Bump when a module's settings change, so the stamps of an older cache no
 # longer count as complete.
@@ -76,6 +90,11 @@ if all_done; then
   exit 0
 fi
 
+# The host tools (posix-thread MinGW, Debian's Qt tools) and deb-src entries
+# are setup.sh's to install.
+bash "$root/scripts/setup.sh" --windows --check ||
+  die "host tools missing; install them with: bash scripts/setup.sh --windows"
+
 if ((background)); then
   args=(--cache "$cache" --vendor "$vendor" --qtdeclarative "$declarative_tarball" --jobs "$jobs")
   nohup "$0" "${args[@]}" >>"$work/build.log" 2>&1 </dev/null &
@@ -87,8 +106,6 @@ fi
 # One run per cache at a time.
 exec 8>"$work/lock"
 flock -n 8 || die "another build-qt.sh is using $cache (see $work/build.log)"
-
-as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
 logged() { local out=$1; shift; "$@" >"$out" 2>&1; }
 
@@ -109,76 +126,7 @@ timed() { # module phase command...: runs it, records its time, keeps its status
   return $status
 }
 
-# ---------------------------------------------------------------- host packages
-
-host_packages=(
-  dpkg-dev xz-utils cmake ninja-build
-  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  # Debian's Qt 6.4.2 runs the code generators (moc, rcc, qmlcachegen, qsb, ...)
-  qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
-  qt6-shadertools-dev qt6-shader-baker
-  nlohmann-json3-dev
-)
-
-install_host_packages() {
-  local p missing=()
-  for p in "${host_packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-  done
-  ((${#missing[@]})) || return 0
-  log "installing ${missing[*]}"
-  as_root apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends "${missing[@]}"
-}
-
 # ------------------------------------------------------------- Debian sources
-
-# apt-get source needs deb-src entries. They are derived from the machine's own
-# deb entries for its Debian release, so the sources come from the same archive
-# as the installed host Qt.
-deb_src_file=/etc/apt/sources.list.d/scriva-deb-src
-ensure_deb_src() {
-  if grep -qsE '^[[:space:]]*deb-src[[:space:]]|^Types:.*deb-src' \
-      /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; then
-    apt-cache showsrc qt6-base 2>/dev/null | grep -q "^Version: $QT_VERSION" || as_root apt-get update -qq
-    return 0
-  fi
-  local codename
-  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-  [ -n "$codename" ] || die "cannot tell this machine's Debian release from /etc/os-release"
-  local tmp
-  tmp=$(mktemp -d)
-  # deb822 stanzas whose Types has deb and whose Suites name this release
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] || continue
-    awk -v rel="$codename" 'BEGIN { RS = ""; ORS = "\n\n" }
-      {
-        n = split($0, lines, "\n"); types = 0; suites = 0; enabled = 1; out = ""
-        for (i = 1; i <= n; i++) {
-          l = lines[i]
-          if (l ~ /^#/) continue
-          if (l ~ /^Types:/) { if (l ~ /[[:space:]]deb([[:space:]]|$)/) types = 1; l = "Types: deb-src" }
-          if (l ~ /^Suites:/ && l ~ ("[[:space:]]" rel "([-[:space:]]|$)")) suites = 1
-          if (l ~ /^Enabled:[[:space:]]*no/) enabled = 0
-          out = out l "\n"
-        }
-        if (types && suites && enabled) printf "%s\n", out
-      }' "$f" >>"$tmp/sources"
-  done
-  # one-line entries
-  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$f" ] || continue
-    sed -nE "s/^[[:space:]]*deb([[:space:]]+\[[^]]*\])?([[:space:]]+[^[:space:]]+[[:space:]]+$codename([-][^[:space:]]*)?[[:space:]])/deb-src\1\2/p" \
-      "$f" >>"$tmp/list"
-  done
-  [ -s "$tmp/sources" ] || [ -s "$tmp/list" ] ||
-    die "no apt entry for Debian $codename found to derive a deb-src entry from"
-  log "adding deb-src entries for $codename (from this machine's apt sources)"
-  [ -s "$tmp/sources" ] && as_root install -m 644 "$tmp/sources" "$deb_src_file.sources"
-  [ -s "$tmp/list" ] && as_root install -m 644 "$tmp/list" "$deb_src_file.list"
-  rm -rf "$tmp"
-  as_root apt-get update -qq
-}
 
 # Fetches a Debian source package into $work/src once; prints its folder.
 # Where the archive serves only part of a source package (some tarballs answer
@@ -393,15 +341,14 @@ check_dll_imports() {
   [ -z "$missing" ] || die "Qt DLLs imported but not built: $missing"
 }
 
-# Debian 12's QCoro source package (0.8.0) is listed, but its tarballs answer
-# 404 here. The next Debian release's upstream tarball, 0.12.0 (it needs Qt 6.2
-# or later), is served from the same archive: fetched by apt's own downloader,
-# checked against the checksum Debian's source index gives for it, unless the
-# vendor folder holds a copy.
-QCORO_NEXT=qcoro_0.12.0.orig.tar.gz
-QCORO_NEXT_SHA256=809afafab61593f994c005ca6e242300e1e3e7f4db8b5d41f8c642aab9450fbc
+# Debian 12's QCoro source package is listed, but its tarballs answer 404
+# here. The next Debian release's upstream tarball (it needs Qt 6.2 or later)
+# is served from the same archive: fetched by apt's own downloader, checked
+# against the checksum Debian's source index gives for it, unless the vendor
+# folder holds a copy.
+QCORO_NEXT=qcoro_$QCORO_NEXT_VERSION.orig.tar.gz
 qcoro_next_release() {
-  local dir=$work/src/qcoro-0.12.0 file=$work/src/$QCORO_NEXT
+  local dir=$work/src/qcoro-$QCORO_NEXT_VERSION file=$work/src/$QCORO_NEXT
   if [ -f "$dir/.scriva-unpacked" ]; then echo "$dir"; return; fi
   if [ -f "$vendor/$QCORO_NEXT" ]; then
     cp "$vendor/$QCORO_NEXT" "$file"
@@ -409,7 +356,7 @@ qcoro_next_release() {
     local pool
     pool=$(apt-get source --print-uris -qq qcoro | awk -F"'" '$2 ~ /\.orig\.tar\./ { print $2; exit }')
     [ -n "$pool" ] || die "qcoro: apt lists no QCoro source package to find the archive's pool from"
-    log "qcoro: fetching $QCORO_NEXT from the archive (Debian 12's 0.8.0 is not served)" >&2
+    log "qcoro: fetching $QCORO_NEXT from the archive (Debian 12's $QCORO_DEBIAN_VERSION is not served)" >&2
     /usr/lib/apt/apt-helper -qq download-file "${pool%/*}/$QCORO_NEXT" "$file" "SHA256:$QCORO_NEXT_SHA256" >&2 ||
       die "qcoro: $QCORO_NEXT could not be fetched; put it (sha256 $QCORO_NEXT_SHA256) into $vendor"
   fi
@@ -424,8 +371,8 @@ qcoro_next_release() {
 
 module_qcoro() {
   local src
-  if ! src=$(debian_source qcoro 0. 2>"$work/qcoro-debian12.log"); then
-    log "qcoro: Debian 12's sources are not served here (see $work/qcoro-debian12.log); using QCoro 0.12.0"
+  if ! src=$(debian_source qcoro "$QCORO_DEBIAN_VERSION" 2>"$work/qcoro-debian12.log"); then
+    log "qcoro: Debian 12's sources are not served here (see $work/qcoro-debian12.log); using QCoro $QCORO_NEXT_VERSION"
     src=$(qcoro_next_release)
   fi
   configure qcoro "$src" \
@@ -447,19 +394,19 @@ module_qcoro() {
 # folder, a pkg-config file), so nothing extra has to be deployed beside Scriva.
 module_qrcodegen() {
   local src
-  src=$(debian_source qr-code-generator 1.)
+  src=$(debian_source qr-code-generator "$QRCODEGEN_VERSION")
   local proj=$work/src/qrcodegen-cmake
   mkdir -p "$proj"
   cat >"$proj/CMakeLists.txt.tmp" <<EOF
 cmake_minimum_required(VERSION 3.16)
-project(qrcodegencpp VERSION 1.8.0 LANGUAGES CXX)
+project(qrcodegencpp VERSION $QRCODEGEN_VERSION LANGUAGES CXX)
 add_library(qrcodegencpp STATIC "$src/cpp/qrcodegen.cpp")
 target_compile_features(qrcodegencpp PRIVATE cxx_std_11)
 install(TARGETS qrcodegencpp ARCHIVE DESTINATION lib)
 install(FILES "$src/cpp/qrcodegen.hpp" DESTINATION include/qrcodegen)
 file(WRITE "\${CMAKE_CURRENT_BINARY_DIR}/qrcodegencpp.pc"
   "prefix=\${CMAKE_INSTALL_PREFIX}\nlibdir=\\\${prefix}/lib\nincludedir=\\\${prefix}/include/qrcodegen\n\n"
-  "Name: qrcodegencpp\nDescription: QR Code generator library in C++\nVersion: 1.8.0\n"
+  "Name: qrcodegencpp\nDescription: QR Code generator library in C++\nVersion: $QRCODEGEN_VERSION\n"
   "Libs: -L\\\${libdir} -lqrcodegencpp\nCflags: -I\\\${includedir}\n")
 install(FILES "\${CMAKE_CURRENT_BINARY_DIR}/qrcodegencpp.pc" DESTINATION lib/pkgconfig)
 EOF
@@ -489,8 +436,6 @@ main() {
   local total_start m
   total_start=$(date +%s)
   log "cache: $cache"
-  install_host_packages
-  ensure_deb_src
   write_toolchain
   for m in "${modules[@]}"; do
     if stamp_ok "$m"; then log "$m: already in the cache"; continue; fi

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Checks the Windows program from Linux in one command: builds the Qt cache if
-# it is not complete (scripts/windows/build-qt.sh; about an hour the first time), the
+# Checks the Windows program from Linux in one command: installs what is
+# missing (scripts/setup.sh --windows), builds the Qt cache if it is not
+# complete (scripts/windows/build-qt.sh; about an hour the first time), the
 # Windows program (preset windows-mingw) and its deployed folder, the
 # installer, then runs the windows test label: the real Scriva.exe and the
 # installed one under Wine on a private Xvfb against the local session database.
@@ -12,10 +13,7 @@ step() { printf '[check %s] %s\n' "$(date -u +%H:%M:%S)" "$*"; }
 timed() { local start=$SECONDS; "$@"; step "took $((SECONDS - start)) s"; }
 quiet() { "$@" >/dev/null; }
 
-bash scripts/setup.sh
-as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
-dpkg-query -W -f='${Status}' nsis 2>/dev/null | grep -q "install ok installed" ||
-  DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends nsis
+bash scripts/setup.sh --windows
 
 step "Qt for MinGW"
 timed bash scripts/windows/build-qt.sh "$@"

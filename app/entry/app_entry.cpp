@@ -1,10 +1,12 @@
 // The application library's entry point, which the runtime looks up as
 // "scriva_app_main" when it loads the library.
+#include "background_task.h"
 #include "engine.h"
 #include "log_file.h"
 #include "main.h"
 #include "platform_services.h"
 #include "register_screens.h"
+#include "shell_log.h"
 
 #if defined(_WIN32)
 #define SCRIVA_APP_EXPORT __declspec(dllexport)
@@ -15,6 +17,5 @@
 extern "C" SCRIVA_APP_EXPORT void scriva_app_main(scriva::runtime::QtEngine* engine) {
     scriva::startLog();
     scriva::registerPlatformServices();
-    // Runs on by itself from the first wait on; the task handle is not needed.
-    scriva::main(*engine, &scriva::registerScreens);
+    scriva::startInBackground(lcShell(), "Start-up", scriva::main(*engine, &scriva::registerScreens));
 }

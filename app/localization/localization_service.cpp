@@ -71,7 +71,7 @@ LocalizationService::LocalizationService() {
     m_english = &m_languages.emplace(QStringLiteral("English"), englishTable()).first->second;
 }
 
-QCoro::Task<> LocalizationService::initialize() { co_return; }
+void LocalizationService::initialize() {}
 
 QString LocalizationService::getTranslatedValue(const QString& key) const {
     for (const auto& [k, text] : *m_english) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCoro/QCoroTask>
 #include <QString>
 
 #include <map>
@@ -26,7 +25,7 @@ public:
     static LocalizationService& instance();
 
     // Nothing to do: the tables are complete once the instance exists.
-    QCoro::Task<> initialize();
+    void initialize();
 
     QString getTranslatedValue(const QString& key) const;
 

@@ -1,5 +1,8 @@
 #include "status_monitor.h"
 
+#include "background_task.h"
+#include "relay_log.h"
+
 namespace scriva {
 
 namespace {
@@ -86,7 +89,8 @@ void StatusMonitor::answerFailure() {
 
 void StatusMonitor::writeStatus(const QString& connectionStatus, std::optional<QString> scrivaStatus) {
     // A failure leaves a debug line only.
-    m_session.updateServerStatus(m_mobileNumber, connectionStatus, std::move(scrivaStatus));
+    startInBackground(lcRelay(), "Writing the status",
+                      m_session.updateServerStatus(m_mobileNumber, connectionStatus, std::move(scrivaStatus)));
 }
 
 }  // namespace scriva

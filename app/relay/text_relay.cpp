@@ -1,5 +1,6 @@
 #include "text_relay.h"
 
+#include "background_task.h"
 #include "relay_log.h"
 #include "preferences.h"
 #include "text_safety.h"
@@ -26,7 +27,7 @@ TextRelay::TextRelay(SessionLink& session, QString mobileNumber,
       m_pollPeriod(pollPeriod) {
     m_textTimer.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire up to 5 % late
     m_textTimer.setInterval(m_pollPeriod);
-    connect(&m_textTimer, &QTimer::timeout, this, [this] { fetchAndProcessText(); });
+    connect(&m_textTimer, &QTimer::timeout, this, &TextRelay::startTextRead);
     if (m_keyboard) {
         // The typing may outlive this relay.
         m_keyboard->setPauseListener([weak = QPointer<TextRelay>(this)](std::optional<TypingBlock> block) {
@@ -74,7 +75,11 @@ void TextRelay::followDoorbell(SessionDoorbell* doorbell) {
 }
 
 void TextRelay::checkTextNow() {
-    if (m_following) fetchAndProcessText();
+    if (m_following) startTextRead();
+}
+
+void TextRelay::startTextRead() {
+    startInBackground(lcRelay(), "A text read", fetchAndProcessText());
 }
 
 void TextRelay::startTextPolling() {
@@ -87,7 +92,7 @@ void TextRelay::startTextPolling() {
     m_textTimer.stop();  // a restart counts its period afresh
     updatePollTimer();
     // A text written before now rang while nobody followed.
-    if (!m_textTimer.isActive()) fetchAndProcessText();
+    if (!m_textTimer.isActive()) startTextRead();
 }
 
 void TextRelay::stopTextPolling() {
@@ -154,7 +159,8 @@ QCoro::Task<> TextRelay::clearTypedText(QByteArray etag) {
 void TextRelay::simulateTyping(const QString& text) {
     if (!m_keyboard) return;
     m_typingQueue.push_back(makeSafeForTyping(text) + QLatin1Char(' '));
-    if (!m_typing) typeQueuedTexts();  // its first character goes out before this returns
+    // Its first character goes out before this returns.
+    if (!m_typing) startInBackground(lcRelay(), "Typing", typeQueuedTexts());
 }
 
 QCoro::Task<> TextRelay::typeQueuedTexts() {

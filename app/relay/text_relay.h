@@ -86,6 +86,8 @@ private:
     TextRelay(SessionLink& session, QString mobileNumber, std::shared_ptr<KeyboardOutput> keyboard,
               SpeedSource typingSpeed, std::chrono::milliseconds pollPeriod);
 
+    // Starts fetchAndProcessText; a failure is logged.
+    void startTextRead();
     // Clears the last text taken, named by its ETag.
     QCoro::Task<> clearTypedText(QByteArray etag);
     QCoro::Task<> typeQueuedTexts();

@@ -9,8 +9,7 @@
 namespace scriva {
 
 // The home screen for one mobile number. Its state starts when the screen is
-// shown and is torn down when the screen goes; the state itself lives on
-// while requests or delayed actions still hold it.
+// shown and is torn down and deleted when the screen goes.
 class HomePage : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString mobileNumber READ mobileNumber CONSTANT)
@@ -18,17 +17,17 @@ class HomePage : public QObject {
 
 public:
     HomePage(QString mobileNumber, HomeServices services, HomeTimings timings = {}, QObject* parent = nullptr)
-        : QObject(parent), m_state(HomePageState::create(std::move(mobileNumber), std::move(services), timings)) {}
+        : QObject(parent), m_state(std::make_unique<HomePageState>(std::move(mobileNumber), std::move(services), timings)) {}
     ~HomePage() override { m_state->teardown(); }
 
     QString mobileNumber() const { return m_state->mobileNumber(); }
     HomePageState* statePointer() const { return m_state.get(); }
-    const std::shared_ptr<HomePageState>& state() const { return m_state; }
+    HomePageState& state() const { return *m_state; }
 
     void show() { m_state->startUp(); }
 
 private:
-    std::shared_ptr<HomePageState> m_state;
+    std::unique_ptr<HomePageState> m_state;
 };
 
 }  // namespace scriva

@@ -1,5 +1,6 @@
 #include "home_page_state.h"
 
+#include "background_task.h"
 #include "screens_log.h"
 
 #include <QCoro/QCoroTimer>
@@ -43,21 +44,16 @@ QCoro::Task<bool> completesWithin(QCoro::Task<bool> task, std::chrono::milliseco
         wake->start(0);
     };
     timer->start(limit);
-    watch(std::move(task), timer, finished);
+    startInBackground(lcScreens(), "A bounded wait", watch(std::move(task), timer, finished));
     if (!*finished) co_await qCoro(timer.get()).waitForTimeout();
     co_return *finished;
 }
 
 }  // namespace
 
-std::shared_ptr<HomePageState> HomePageState::create(QString mobileNumber, HomeServices services,
-                                                     HomeTimings timings) {
-    return std::shared_ptr<HomePageState>(
-        new HomePageState(std::move(mobileNumber), std::move(services), timings));
-}
-
-HomePageState::HomePageState(QString mobileNumber, HomeServices services, HomeTimings timings)
-    : m_mobileNumber(std::move(mobileNumber)),
+HomePageState::HomePageState(QString mobileNumber, HomeServices services, HomeTimings timings, QObject* parent)
+    : QObject(parent),
+      m_mobileNumber(std::move(mobileNumber)),
       m_services(std::move(services)),
       m_timings(timings),
       m_localizationService(LocalizationService::instance()),
@@ -109,13 +105,14 @@ void HomePageState::startUp() {
     m_shown = true;
     if (m_services.window) {
         m_windowListener = connect(m_services.window, &HomeWindow::closeRequested, this,
-                                   [this] { onWindowClose(); });
+                                   [this] { startInBackground(lcScreens(), "Closing the window", onWindowClose()); });
     }
     if (m_services.session) {
         m_statusMonitor = std::make_unique<StatusMonitor>(
             *m_services.session, m_mobileNumber,
             StatusMonitor::Periods{m_timings.statusPoll, m_timings.safetyRead});
-        connect(m_statusMonitor.get(), &StatusMonitor::checkDue, this, [this] { checkDictoStatus(); });
+        connect(m_statusMonitor.get(), &StatusMonitor::checkDue, this,
+                [this] { startInBackground(lcScreens(), "Status check", checkDictoStatus()); });
         if (m_services.transport == Transport::Stream && m_services.session->network()) {
             m_doorbell = std::make_unique<SessionDoorbell>(m_services.session->network(),
                                                            m_services.session->recordAddress(m_mobileNumber),
@@ -125,13 +122,9 @@ void HomePageState::startUp() {
     }
     m_keyboard = m_services.createKeyboard ? m_services.createKeyboard() : nullptr;
     if (m_keyboard && m_services.session) {
-        std::weak_ptr<HomePageState> weak = weak_from_this();
         m_relay = TextRelay::create(
             *m_services.session, m_mobileNumber, m_keyboard,
-            [weak] {
-                const auto state = weak.lock();
-                return state ? state->typingSpeed() : kDefaultTypingSpeed;
-            },
+            [this, guard = QPointer<HomePageState>(this)] { return guard ? m_typingSpeed : kDefaultTypingSpeed; },
             m_timings.textPoll);
         connect(m_relay.get(), &TextRelay::typingBlockChanged, this, [this] {
             if (m_shown) update({});
@@ -153,7 +146,7 @@ void HomePageState::startUp() {
             &HomePageState::blinkValueChanged);
     m_blinkController->start();
 
-    loadTypingSpeed();
+    startInBackground(lcScreens(), "Loading the typing speed", loadTypingSpeed());
     startStatusPolling();
     if (m_doorbell) m_doorbell->start();
     listenToConnectivity();
@@ -191,10 +184,10 @@ void HomePageState::startStatusPolling() {
 }
 
 QCoro::Task<> HomePageState::checkDictoStatus() {
-    auto self = shared_from_this();
+    QPointer<HomePageState> guard(this);
     if (!m_statusMonitor) co_return;
     const StatusCheck check = co_await m_statusMonitor->check();
-    if (!m_shown) co_return;
+    if (!guard || !m_shown) co_return;
     if (check.failed) {
         co_await failedStatusPoll();
         co_return;
@@ -208,19 +201,20 @@ QCoro::Task<> HomePageState::checkDictoStatus() {
         if (m_statusDetail != detail) update({.statusDetail = detail});
     } else if (row.connected) {
         bool switched = false;
-        if (m_keyboard) switched = co_await m_keyboard->switchKeyboardIfNecessary();
-        if (!m_shown) co_return;
+        if (const std::shared_ptr<KeyboardOutput> keyboard = m_keyboard) {
+            switched = co_await keyboard->switchKeyboardIfNecessary();
+        }
+        if (!guard || !m_shown) co_return;
         update({.isConnected = true,
                 .statusText = text("connected"),
                 .statusDetail = switched ? text("keyboard_switch_notice") : detail});
         if (switched) {
             co_await QCoro::sleepFor(m_timings.keyboardNotice);
-            if (!m_shown) co_return;
+            if (!guard || !m_shown) co_return;
             update({.statusDetail = detail});
         }
         if (m_relay) m_relay->startTextPolling();
-        QTimer::singleShot(m_timings.minimiseAfterConnect,
-                           [self] { self->minimiseIfStillConnected(); });
+        QTimer::singleShot(m_timings.minimiseAfterConnect, this, &HomePageState::minimiseIfStillConnected);
     } else {
         update({.isConnected = false, .statusText = text("disconnected"), .statusDetail = detail});
         if (m_relay) m_relay->stopTextPolling();
@@ -232,6 +226,7 @@ QCoro::Task<> HomePageState::checkDictoStatus() {
 
 QCoro::Task<> HomePageState::failedStatusPoll() {
     // The debug line was written by the request itself.
+    QPointer<HomePageState> guard(this);
     bool network = false;
     if (m_services.connectivity) {
         try {
@@ -240,7 +235,7 @@ QCoro::Task<> HomePageState::failedStatusPoll() {
             network = false;  // cannot tell: show the network hint
         }
     }
-    if (!m_shown) co_return;
+    if (!guard || !m_shown) co_return;
     if (!network) {
         update({.isConnected = false,
                 .statusText = text("disconnected"),
@@ -260,10 +255,10 @@ void HomePageState::minimiseIfStillConnected() {
 // ---- typing speed ----
 
 QCoro::Task<> HomePageState::loadTypingSpeed() {
-    auto self = shared_from_this();
+    QPointer<HomePageState> guard(this);
     try {
         PreferenceStore* store = co_await PreferenceStore::getInstance();
-        if (!m_shown) co_return;
+        if (!guard || !m_shown) co_return;
         update({.typingSpeed = savedTypingSpeed(*store)});
     } catch (const PreferenceError& error) {
         qCDebug(lcScreens) << "Typing speed not loaded:" << error.what();
@@ -275,14 +270,15 @@ void HomePageState::setTypingSpeedFromSlider(double sliderValue) {
 }
 
 void HomePageState::saveTypingSpeedFromSlider(double sliderValue) {
-    saveTypingSpeed(45.0 - sliderValue);
+    startInBackground(lcScreens(), "Saving the typing speed", saveTypingSpeed(45.0 - sliderValue));
 }
 
 QCoro::Task<> HomePageState::saveTypingSpeed(double speed) {
-    auto self = shared_from_this();
+    // Touches nothing of the state after its wait: the speed is saved even
+    // when the screen has gone meanwhile.
     try {
         PreferenceStore* store = co_await PreferenceStore::getInstance();
-        co_await store->setDouble(QLatin1String(kTypingSpeedKey), speed);
+        store->setDouble(QLatin1String(kTypingSpeedKey), speed);
     } catch (const PreferenceError& error) {
         qCDebug(lcScreens) << "Typing speed not saved:" << error.what();
     }
@@ -305,41 +301,42 @@ void HomePageState::onConnectivityChanged(const QList<ConnectivityKind>& kinds) 
                 .statusText = text("disconnected"),
                 .statusDetail = QString::fromUtf8(kCheckInternet)});
     } else {
-        checkDictoStatus();
+        startInBackground(lcScreens(), "Status check", checkDictoStatus());
     }
 }
 
 void HomePageState::startLogout() {
-    logout();
+    startInBackground(lcScreens(), "Logout", logout());
 }
 
 QCoro::Task<> HomePageState::logout() {
-    auto self = shared_from_this();
+    QPointer<HomePageState> guard(this);
     const QString mobile = m_mobileNumber;
     co_await m_services.session->updateServerStatus(mobile, QLatin1String(record::kOffline),
                                                     QString::fromUtf8(record::kLoginPage));
     try {
         PreferenceStore* store = co_await PreferenceStore::getInstance();
-        co_await store->remove(QLatin1String(kUserMobileKey));
+        store->remove(QLatin1String(kUserMobileKey));
     } catch (const PreferenceError& error) {
         qCDebug(lcScreens) << "Saved number not removed:" << error.what();
     }
-    if (!m_shown) co_return;
+    if (!guard || !m_shown) co_return;
     emit loginScreenRequested(mobile);
 }
 
 QCoro::Task<> HomePageState::onWindowClose() {
-    auto self = shared_from_this();
-    if (!m_services.window) co_return;
+    // Touches nothing of the state after its first wait: the window closes
+    // even when the screen has gone meanwhile.
     QPointer<HomeWindow> window = m_services.window;
-    if (!co_await window->isPreventClose()) co_return;
+    if (!window || !window->isPreventClose()) co_return;
+    const std::chrono::milliseconds closeDelay = m_timings.closeDelay;
     // Bounded: a stalled connection must not keep the window open.
     co_await completesWithin(
         m_services.session->updateServerStatus(m_mobileNumber, QLatin1String(record::kOffline),
                                                QString::fromUtf8(record::kOffline)),
         m_timings.closeWriteLimit);
-    co_await QCoro::sleepFor(m_timings.closeDelay);
-    if (HomeWindow* alive = window.data()) alive->destroy();
+    co_await QCoro::sleepFor(closeDelay);
+    if (window) window->destroy();
 }
 
 }  // namespace scriva

@@ -53,15 +53,14 @@ struct HomeTimings {
 // fields the screen shows. It follows the phone app through the status
 // monitor (StatusMonitor) and starts and stops the text relay (TextRelay) as
 // the phone connects and leaves; with the event stream as transport, both
-// listen to one doorbell (SessionDoorbell) for the whole time it is shown. Shared
-// (std::shared_ptr) by the screen, its timers, the requests under way and
-// the delayed actions, so it lives until the last of them has finished; once
-// the screen is gone, a routine that resumes changes nothing (a text poll
-// under way belongs to the relay, which still types and clears a new text).
+// listen to one doorbell (SessionDoorbell) for the whole time it is shown.
+// Owned by the screen and gone with it: a routine that resumes after that
+// changes nothing (a text poll under way belongs to the relay, which outlives
+// the screen and still types and clears a new text).
 //
 // The fields the screen shows are properties; every screen update emits
 // screenUpdated() once, however many fields it changed.
-class HomePageState : public QObject, public std::enable_shared_from_this<HomePageState> {
+class HomePageState : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString mobileNumber READ mobileNumber CONSTANT)
     Q_PROPERTY(QString statusText READ statusText NOTIFY screenUpdated)
@@ -74,8 +73,8 @@ class HomePageState : public QObject, public std::enable_shared_from_this<HomePa
     Q_PROPERTY(QString typingBlockedNotice READ typingBlockedNotice NOTIFY screenUpdated)
 
 public:
-    static std::shared_ptr<HomePageState> create(QString mobileNumber, HomeServices services,
-                                                 HomeTimings timings = {});
+    HomePageState(QString mobileNumber, HomeServices services, HomeTimings timings = {},
+                  QObject* parent = nullptr);
     ~HomePageState() override;
 
     QString mobileNumber() const { return m_mobileNumber; }
@@ -127,8 +126,6 @@ signals:
     void loginScreenRequested(const QString& mobileNumber);
 
 private:
-    HomePageState(QString mobileNumber, HomeServices services, HomeTimings timings);
-
     struct ScreenUpdate {
         std::optional<bool> isConnected = std::nullopt;
         std::optional<QString> statusText = std::nullopt;

@@ -11,10 +11,9 @@ void ManagedHomeWindow::minimize() {
     if (WindowManager* manager = m_manager.data()) manager->minimize();
 }
 
-QCoro::Task<bool> ManagedHomeWindow::isPreventClose() {
-    QPointer<WindowManager> manager = m_manager;
-    if (!manager) co_return false;
-    co_return co_await manager->isPreventClose();
+bool ManagedHomeWindow::isPreventClose() {
+    WindowManager* manager = m_manager.data();
+    return manager && manager->isPreventClose();
 }
 
 void ManagedHomeWindow::destroy() {

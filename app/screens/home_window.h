@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 
@@ -15,7 +14,7 @@ class HomeWindow : public QObject {
 public:
     using QObject::QObject;
     virtual void minimize() = 0;
-    virtual QCoro::Task<bool> isPreventClose() = 0;
+    virtual bool isPreventClose() = 0;
     virtual void destroy() = 0;
 
 signals:
@@ -28,7 +27,7 @@ class ManagedHomeWindow : public HomeWindow {
 public:
     explicit ManagedHomeWindow(WindowManager& manager, QObject* parent = nullptr);
     void minimize() override;
-    QCoro::Task<bool> isPreventClose() override;
+    bool isPreventClose() override;
     void destroy() override;
 
 private:

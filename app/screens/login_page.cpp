@@ -1,5 +1,6 @@
 #include "login_page.h"
 
+#include "background_task.h"
 #include "preferences.h"
 #include "screens_log.h"
 
@@ -38,7 +39,7 @@ void LoginPage::setBusy(bool busy) {
 void LoginPage::open() {
     if (m_opened) return;
     m_opened = true;
-    loadSavedMobile();
+    startInBackground(lcScreens(), "Loading the saved number", loadSavedMobile());
     if (!m_initialNumber.isEmpty()) setMobileNumber(m_initialNumber);
 }
 
@@ -52,6 +53,10 @@ QCoro::Task<> LoginPage::loadSavedMobile() {
         qCDebug(lcScreens) << "Preferences cannot be read:" << error.what();
     }
     if (guard && m_shown && saved) setMobileNumber(*saved);
+}
+
+void LoginPage::login() {
+    startInBackground(lcScreens(), "Login", handleLogin());
 }
 
 QCoro::Task<> LoginPage::handleLogin() {
@@ -69,6 +74,7 @@ QCoro::Task<> LoginPage::handleLogin() {
         if (!guard) co_return;
         if (lookup == LoginLookup::Registered) {
             co_await updateStatusForLogin(number);
+            if (!guard) co_return;
             co_await saveMobileNumber(number);
             if (guard && m_shown) emit homeScreenRequested(number);
         } else {
@@ -92,7 +98,7 @@ QCoro::Task<> LoginPage::saveMobileNumber(QString mobileNumber) {
     // A number not saved is only asked for again at the next start: the login goes on.
     try {
         PreferenceStore* store = co_await PreferenceStore::getInstance();
-        if (co_await store->setString(QLatin1String(kUserMobileKey), mobileNumber)) co_return;
+        if (store->setString(QLatin1String(kUserMobileKey), mobileNumber)) co_return;
         qCInfo(lcScreens) << "The number was not saved; it will be asked for at the next start";
     } catch (const PreferenceError& error) {
         qCInfo(lcScreens) << "The number was not saved; it will be asked for at the next start:" << error.what();

@@ -53,7 +53,7 @@ public:
     Q_INVOKABLE void open();
     QCoro::Task<> loadSavedMobile();
     // The Login button.
-    Q_INVOKABLE void login() { handleLogin(); }
+    Q_INVOKABLE void login();
     QCoro::Task<> handleLogin();
     QCoro::Task<> updateStatusForLogin(QString mobileNumber);
     // Saves the number for the next start; a failure is logged, not shown.

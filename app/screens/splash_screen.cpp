@@ -1,5 +1,6 @@
 #include "splash_screen.h"
 
+#include "background_task.h"
 #include "preferences.h"
 #include "screens_log.h"
 
@@ -24,7 +25,7 @@ QString SplashScreen::text(const char* key) const {
 void SplashScreen::start() {
     if (m_started) return;
     m_started = true;
-    checkState();
+    startInBackground(lcScreens(), "The splash screen's check", checkState());
 }
 
 QCoro::Task<> SplashScreen::checkState() {
@@ -48,8 +49,7 @@ QCoro::Task<> SplashScreen::checkState() {
         co_return;
     }
 
-    co_await m_localizationService.initialize();
-    if (!guard) co_return;
+    m_localizationService.initialize();
 
     // A store that cannot be loaded is treated as one without a number.
     std::optional<QString> mobile;

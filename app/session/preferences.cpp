@@ -115,22 +115,22 @@ bool PreferenceStore::persist() {
     return false;
 }
 
-QCoro::Task<bool> PreferenceStore::setString(const QString& key, QString value) {
+bool PreferenceStore::setString(const QString& key, const QString& value) {
     m_values.insert(key, value);
     m_settings->setValue(key, value);
-    co_return persist();
+    return persist();
 }
 
-QCoro::Task<bool> PreferenceStore::setDouble(const QString& key, double value) {
+bool PreferenceStore::setDouble(const QString& key, double value) {
     m_values.insert(key, value);
     m_settings->setValue(key, value);
-    co_return persist();
+    return persist();
 }
 
-QCoro::Task<bool> PreferenceStore::remove(const QString& key) {
+bool PreferenceStore::remove(const QString& key) {
     m_values.remove(key);
     m_settings->remove(key);
-    co_return persist();
+    return persist();
 }
 
 std::optional<QString> savedMobileNumber(const PreferenceStore& store) {

@@ -42,9 +42,9 @@ public:
 
     // Each returns whether the permanent store took the change; memory keeps
     // the new value either way.
-    QCoro::Task<bool> setString(const QString& key, QString value);
-    QCoro::Task<bool> setDouble(const QString& key, double value);
-    QCoro::Task<bool> remove(const QString& key);
+    bool setString(const QString& key, const QString& value);
+    bool setDouble(const QString& key, double value);
+    bool remove(const QString& key);
 
     // Where values are kept; tests point this at a file of their own or at a
     // factory that throws PreferenceError. Resets the loaded store.

@@ -24,7 +24,7 @@
 #include <QSysInfo>
 
 #include <memory>
-#include <optional>
+#include <functional>
 #include <stdexcept>
 
 namespace scriva {
@@ -65,17 +65,25 @@ void initializeToolkit() {
     qmlRegisterType<AccessibilityHiddenItem>("Scriva.Shell", 1, 0, "AccessibilityHidden");
 }
 
+// Runs one of the window steps; a failure ends that step and is logged. The
+// window manager may be gone already when the program ends.
+void runWindowStep(const QPointer<WindowManager>& windowManager, const char* what,
+                   const std::function<void(WindowManager&)>& step) {
+    if (!windowManager) return;
+    try {
+        step(*windowManager);
+    } catch (const std::exception& error) {
+        qCWarning(lcShell).noquote() << what << "stopped:" << error.what();
+    }
+}
+
 // The tray icon: its menu shows the window and closes it as the window's own
 // close button does.
 std::unique_ptr<DesktopPresence> createPresence(WindowManager& windowManager) {
     QPointer<WindowManager> wm(&windowManager);
     DesktopPresence::Actions actions;
-    actions.showWindow = [wm] {
-        if (wm) startBringingWindowForward(*wm);
-    };
-    actions.quit = [wm] {
-        if (wm) startClosingWindow(*wm);
-    };
+    actions.showWindow = [wm] { runWindowStep(wm, "Bringing the window forward", bringWindowForward); };
+    actions.quit = [wm] { runWindowStep(wm, "Closing the window", closeWindow); };
     return DesktopPresence::create(MyDesktopApp::title(), std::move(actions), QCoreApplication::applicationFilePath(),
                                    LogFile::folder());
 }
@@ -92,7 +100,6 @@ void startLog() {
 
 QCoro::Task<> main(runtime::QtEngine& engine, ScreenRegistration registerScreens) {
     initializeToolkit();
-    QPointer<runtime::QtEngine> alive(&engine);
     auto* shell = new AppShell(engine, &engine.appScope());
     QPointer<AppShell> guard(shell);
     AppServices& services = shell->services;
@@ -108,42 +115,33 @@ QCoro::Task<> main(runtime::QtEngine& engine, ScreenRegistration registerScreens
     }
     if (role == SingleInstance::Role::SecondUnanswered) {
         // Ending without a word would look as if Scriva did not start at all.
-        co_await showStartupError(engine, QStringLiteral(
+        showStartupError(engine, QStringLiteral(
             "Scriva is already running, but it does not answer. Close it, or end it in the task manager, "
             "and start Scriva again."));
         co_return;
     }
 
-    std::optional<QString> failure;
     try {
         services.configuration = loadConfiguration(configArgument(engine.entrypointArguments()));
         services.connectivity = engine.service<Connectivity>();
         services.screenInfo = engine.service<ScreenInfo>();
 
-        FirebaseCore& firebase = requireService<FirebaseCore>(engine, "Firebase core");
-        co_await firebase.initializeApp(services.configuration.firebase);
-        if (!guard) co_return;
-
-        co_await LocalizationService::instance().initialize();
-        if (!guard) co_return;
-
+        requireService<FirebaseCore>(engine, "Firebase core").initializeApp(services.configuration.firebase);
+        LocalizationService::instance().initialize();
         WindowManager& windowManager = requireService<WindowManager>(engine, "window manager");
-        co_await windowManager.ensureInitialized();
-        if (!guard) co_return;
+        windowManager.ensureInitialized();
         services.windowManager = &windowManager;
     } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
-    }
-    if (failure) {
-        co_await showStartupError(engine, *failure);
+        showStartupError(engine, QString::fromUtf8(error.what()));
         co_return;
     }
 
-    startWindowPreparation(*services.windowManager, services.screenInfo);
+    runWindowStep(services.windowManager, "Window preparation",
+                  [screenInfo = services.screenInfo](WindowManager& wm) { prepareWindow(wm, screenInfo); });
     // Until now the window was on its way to the front by itself.
     QObject::connect(&shell->instance, &SingleInstance::activationRequested, shell,
-                     [windowManager = QPointer<WindowManager>(services.windowManager)] {
-                         if (windowManager) startBringingWindowForward(*windowManager);
+                     [wm = QPointer<WindowManager>(services.windowManager)] {
+                         runWindowStep(wm, "Bringing the window forward", bringWindowForward);
                      });
 
     shell->presence = createPresence(*services.windowManager);

@@ -9,7 +9,6 @@
 
 #include <QEvent>
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QQuickView>
 
 namespace scriva {
@@ -35,7 +34,7 @@ protected:
 
 }  // namespace
 
-QCoro::Task<> showStartupError(runtime::QtEngine& engine, QString message) {
+void showStartupError(runtime::QtEngine& engine, const QString& message) {
     qCCritical(lcShell).noquote() << "Scriva cannot start:" << message;
     QQuickView& view = engine.view();
     auto* page = new StartupErrorPage(&engine.appScope());
@@ -46,17 +45,14 @@ QCoro::Task<> showStartupError(runtime::QtEngine& engine, QString message) {
 
     // Give the window its normal size and place where the window manager
     // still works; a failure here leaves the window as the host made it.
-    QPointer<WindowManager> windowManager = engine.service<WindowManager>();
-    if (!windowManager) co_return;
+    WindowManager* windowManager = engine.service<WindowManager>();
+    if (!windowManager) return;
     try {
         QObject::connect(windowManager, &WindowManager::closeRequested, page, &StartupErrorPage::close);
-        co_await windowManager->setPreventClose(true);
-        if (!windowManager) co_return;
-        co_await windowManager->setSize(MainWindowSettings::size);
-        if (!windowManager) co_return;
-        co_await centreWindow(*windowManager, engine.service<ScreenInfo>());
-        if (!windowManager) co_return;
-        co_await windowManager->setTitle(MainWindowSettings::title());
+        windowManager->setPreventClose(true);
+        windowManager->setSize(MainWindowSettings::size);
+        centreWindow(*windowManager, engine.service<ScreenInfo>());
+        windowManager->setTitle(MainWindowSettings::title());
     } catch (const std::exception& error) {
         qCWarning(lcShell).noquote() << "Cannot place the start-up error:" << error.what();
     }

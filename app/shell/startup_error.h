@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCoro/QCoroTask>
 #include <QString>
 
 namespace scriva {
@@ -12,6 +11,6 @@ class QtEngine;
 // Shows why the program cannot start, in the main window, centred at its
 // normal size. Its Close button and any close request end the program with
 // exit code 1. The message goes to the log as well.
-QCoro::Task<> showStartupError(runtime::QtEngine& engine, QString message);
+void showStartupError(runtime::QtEngine& engine, const QString& message);
 
 }  // namespace scriva

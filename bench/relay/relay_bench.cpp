@@ -81,7 +81,7 @@ std::optional<Figures> measure(const QUrl& database, const QString& mobile, Tran
     figures.idleBytes = wireBytes(proxy) * perMinute;
 
     phone.patch(mobile, {{"dicto_status", "connectCom"}});
-    if (!test::spinUntil([&] { return page.state()->isConnected(); }, 5s)) {
+    if (!test::spinUntil([&] { return page.state().isConnected(); }, 5s)) {
         std::fprintf(stderr, "the home screen did not see the phone connect\n");
         return std::nullopt;
     }
@@ -120,7 +120,7 @@ std::optional<Figures> measure(const QUrl& database, const QString& mobile, Tran
         if (count > 1) ++figures.twice;
     }
     figures.exact = typed == expected;
-    page.state()->teardown();
+    page.state().teardown();
     test::spin(200ms);
     return figures;
 }

@@ -79,7 +79,7 @@ Load measure(const QUrl& database, qint64 serverPid, int desktops, Transport tra
     if (!test::spinUntil(
             [&] {
                 return std::all_of(pages.begin(), pages.end(),
-                                   [](const auto& page) { return page->state()->isConnected(); });
+                                   [](const auto& page) { return page->state().isConnected(); });
             },
             30s)) {
         std::fprintf(stderr, "not every desktop saw its phone connect\n");
@@ -96,7 +96,7 @@ Load measure(const QUrl& database, qint64 serverPid, int desktops, Transport tra
     load.bytesPerSecond =
         static_cast<double>(proxy.counts().bytesFromClients + proxy.counts().bytesToClients) / seconds;
     load.streams = proxy.openStreams();
-    for (auto& page : pages) page->state()->teardown();
+    for (auto& page : pages) page->state().teardown();
     test::spin(2s);
     pages.clear();
     return load;

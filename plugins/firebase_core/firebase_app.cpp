@@ -48,14 +48,13 @@ void checkFirebaseOptions(const FirebaseOptions& options) {
     }
 }
 
-QCoro::Task<> FirebaseApp::initializeApp(FirebaseOptions options) {
+void FirebaseApp::initializeApp(FirebaseOptions options) {
     checkFirebaseOptions(options);
     if (m_defaultApp && *m_defaultApp != options) {
         refuse(QStringLiteral("the default app already exists with other options"));
     }
     m_defaultApp = std::move(options);
     qCInfo(lcFirebase).noquote() << "Default app ready for project" << m_defaultApp->projectId;
-    co_return;
 }
 
 }  // namespace scriva

@@ -15,7 +15,7 @@ class FirebaseApp final : public FirebaseCore {
 public:
     using FirebaseCore::FirebaseCore;
 
-    QCoro::Task<> initializeApp(FirebaseOptions options) override;
+    void initializeApp(FirebaseOptions options) override;
     std::optional<FirebaseOptions> defaultAppOptions() const override { return m_defaultApp; }
 
 private:

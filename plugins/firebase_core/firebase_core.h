@@ -4,7 +4,6 @@
 
 #include "interfaces_export.h"
 
-#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
 
@@ -29,7 +28,7 @@ public:
 
     // Checks the options and makes them the default app's. Throws
     // FirebaseOptionsError; initialising again with equal options is fine.
-    virtual QCoro::Task<> initializeApp(FirebaseOptions options) = 0;
+    virtual void initializeApp(FirebaseOptions options) = 0;
     virtual std::optional<FirebaseOptions> defaultAppOptions() const = 0;
 };
 

@@ -9,7 +9,7 @@
 
 namespace scriva {
 
-QCoro::Task<QList<Display>> QtScreenInfo::getAllDisplays() {
+QList<Display> QtScreenInfo::getAllDisplays() {
     QList<Display> displays;
     const QScreen* primary = QGuiApplication::primaryScreen();
     for (const QScreen* screen : QGuiApplication::screens()) {
@@ -22,11 +22,11 @@ QCoro::Task<QList<Display>> QtScreenInfo::getAllDisplays() {
         display.scaleFactor = screen->devicePixelRatio();
         displays << display;
     }
-    co_return displays;
+    return displays;
 }
 
-QCoro::Task<QPointF> QtScreenInfo::getCursorScreenPoint() {
-    co_return QPointF(QCursor::pos());
+QPointF QtScreenInfo::getCursorScreenPoint() {
+    return QPointF(QCursor::pos());
 }
 
 }  // namespace scriva

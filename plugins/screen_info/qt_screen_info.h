@@ -10,8 +10,8 @@ class QtScreenInfo final : public ScreenInfo {
 public:
     using ScreenInfo::ScreenInfo;
 
-    QCoro::Task<QList<Display>> getAllDisplays() override;
-    QCoro::Task<QPointF> getCursorScreenPoint() override;
+    QList<Display> getAllDisplays() override;
+    QPointF getCursorScreenPoint() override;
 };
 
 }  // namespace scriva

@@ -2,7 +2,6 @@
 
 #include "interfaces_export.h"
 
-#include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QPointF>
@@ -29,8 +28,8 @@ public:
     using QObject::QObject;
     ~ScreenInfo() override = default;
 
-    virtual QCoro::Task<QList<Display>> getAllDisplays() = 0;
-    virtual QCoro::Task<QPointF> getCursorScreenPoint() = 0;
+    virtual QList<Display> getAllDisplays() = 0;
+    virtual QPointF getCursorScreenPoint() = 0;
 };
 
 }  // namespace scriva

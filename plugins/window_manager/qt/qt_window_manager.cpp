@@ -54,107 +54,93 @@ void QtWindowManager::setState(Qt::WindowState state, bool on) {
     if (states != w.windowStates()) w.setWindowStates(states);
 }
 
-QCoro::Task<> QtWindowManager::ensureInitialized() {
+void QtWindowManager::ensureInitialized() {
     window();
-    co_return;
 }
 
-QCoro::Task<> QtWindowManager::waitUntilReadyToShow() {
+void QtWindowManager::waitUntilReadyToShow() {
     // Ready once the window system knows the window; the host made it already.
     window().create();
-    co_return;
 }
 
-QCoro::Task<> QtWindowManager::setTitleBarStyle(TitleBarStyle style, bool windowButtonsVisible) {
+void QtWindowManager::setTitleBarStyle(TitleBarStyle style, bool windowButtonsVisible) {
     setFlag(Qt::FramelessWindowHint, style == TitleBarStyle::Hidden);
     setFlag(Qt::WindowCloseButtonHint, windowButtonsVisible);
     setFlag(Qt::WindowMinimizeButtonHint, windowButtonsVisible);
-    co_return;
 }
 
-QCoro::Task<bool> QtWindowManager::isFullScreen() {
-    co_return window().windowStates().testFlag(Qt::WindowFullScreen);
+bool QtWindowManager::isFullScreen() {
+    return window().windowStates().testFlag(Qt::WindowFullScreen);
 }
 
-QCoro::Task<bool> QtWindowManager::isMaximized() {
-    co_return window().windowStates().testFlag(Qt::WindowMaximized);
+bool QtWindowManager::isMaximized() {
+    return window().windowStates().testFlag(Qt::WindowMaximized);
 }
 
-QCoro::Task<bool> QtWindowManager::isMinimized() {
-    co_return window().windowStates().testFlag(Qt::WindowMinimized);
+bool QtWindowManager::isMinimized() {
+    return window().windowStates().testFlag(Qt::WindowMinimized);
 }
 
-QCoro::Task<> QtWindowManager::setFullScreen(bool fullScreen) {
+void QtWindowManager::setFullScreen(bool fullScreen) {
     setState(Qt::WindowFullScreen, fullScreen);
-    co_return;
 }
 
-QCoro::Task<> QtWindowManager::unmaximize() {
+void QtWindowManager::unmaximize() {
     setState(Qt::WindowMaximized, false);
-    co_return;
 }
 
-QCoro::Task<> QtWindowManager::restore() {
+void QtWindowManager::restore() {
     setState(Qt::WindowMinimized, false);
-    co_return;
 }
 
-QCoro::Task<> QtWindowManager::setSize(QSizeF size) {
+void QtWindowManager::setSize(QSizeF size) {
     window().resize(size.toSize());
     if (!m_resizable) applySizeLimits();
-    co_return;
 }
 
-QCoro::Task<QRectF> QtWindowManager::getBounds() {
-    co_return QRectF(window().frameGeometry());
+QRectF QtWindowManager::getBounds() {
+    return QRectF(window().frameGeometry());
 }
 
-QCoro::Task<> QtWindowManager::setPosition(QPointF topLeft) {
+void QtWindowManager::setPosition(QPointF topLeft) {
     window().setFramePosition(topLeft.toPoint());
-    co_return;
 }
 
-QCoro::Task<> QtWindowManager::setMinimumSize(QSizeF size) {
+void QtWindowManager::setMinimumSize(QSizeF size) {
     m_minimumSize = size.toSize();
     applySizeLimits();
-    co_return;
 }
 
-QCoro::Task<> QtWindowManager::setMaximumSize(QSizeF size) {
+void QtWindowManager::setMaximumSize(QSizeF size) {
     m_maximumSize = size.toSize();
     applySizeLimits();
-    co_return;
 }
 
-QCoro::Task<> QtWindowManager::setBackgroundColor(QColor color) {
+void QtWindowManager::setBackgroundColor(QColor color) {
     if (auto* quickWindow = qobject_cast<QQuickWindow*>(&window())) quickWindow->setColor(color);
-    co_return;
 }
 
-QCoro::Task<> QtWindowManager::setSkipTaskbar(bool skip) {
+void QtWindowManager::setSkipTaskbar(bool skip) {
     // Qt has no task bar switch of its own; a tool window stays out of it.
     QWindow& w = window();
     const Qt::WindowType type = skip ? Qt::Tool : Qt::Window;
     if (w.type() != type) w.setFlags((w.flags() & ~Qt::WindowType_Mask) | type);
-    co_return;
 }
 
-QCoro::Task<> QtWindowManager::setTitle(QString title) {
+void QtWindowManager::setTitle(QString title) {
     window().setTitle(title);
-    co_return;
 }
 
-QCoro::Task<> QtWindowManager::setPreventClose(bool prevent) {
+void QtWindowManager::setPreventClose(bool prevent) {
     window();
     m_preventClose = prevent;
-    co_return;
 }
 
-QCoro::Task<bool> QtWindowManager::isPreventClose() {
-    co_return m_preventClose;
+bool QtWindowManager::isPreventClose() {
+    return m_preventClose;
 }
 
-QCoro::Task<> QtWindowManager::show() {
+void QtWindowManager::show() {
     QWindow& w = window();
     if (w.windowStates().testFlag(Qt::WindowMinimized)) {
         w.showNormal();
@@ -163,35 +149,29 @@ QCoro::Task<> QtWindowManager::show() {
     }
     w.raise();
     w.requestActivate();
-    co_return;
 }
 
-QCoro::Task<> QtWindowManager::focus() {
+void QtWindowManager::focus() {
     window().requestActivate();
-    co_return;
 }
 
-QCoro::Task<> QtWindowManager::minimize() {
+void QtWindowManager::minimize() {
     window().showMinimized();
-    co_return;
 }
 
-QCoro::Task<> QtWindowManager::destroy() {
+void QtWindowManager::destroy() {
     // Past close interception: the host ends the program when its window goes.
     m_destroying = true;
     window().close();
-    co_return;
 }
 
-QCoro::Task<> QtWindowManager::setResizable(bool resizable) {
+void QtWindowManager::setResizable(bool resizable) {
     m_resizable = resizable;
     applySizeLimits();
-    co_return;
 }
 
-QCoro::Task<> QtWindowManager::setMaximizable(bool maximizable) {
+void QtWindowManager::setMaximizable(bool maximizable) {
     setFlag(Qt::WindowMaximizeButtonHint, maximizable);
-    co_return;
 }
 
 }  // namespace scriva

@@ -20,113 +20,94 @@ Win32WindowManager::Win32WindowManager(runtime::PluginRegistrar& registrar, QObj
     });
 }
 
-QCoro::Task<> Win32WindowManager::ensureInitialized() {
+void Win32WindowManager::ensureInitialized() {
     m_control.ScaleFactor();  // throws when there is no window yet
-    co_return;
 }
 
-QCoro::Task<> Win32WindowManager::waitUntilReadyToShow() { co_return; }
+void Win32WindowManager::waitUntilReadyToShow() {}
 
-QCoro::Task<> Win32WindowManager::setTitleBarStyle(TitleBarStyle style, bool windowButtonsVisible) {
+void Win32WindowManager::setTitleBarStyle(TitleBarStyle style, bool windowButtonsVisible) {
     m_control.SetTitleBarStyle(style == TitleBarStyle::Hidden, windowButtonsVisible);
-    co_return;
 }
 
-QCoro::Task<bool> Win32WindowManager::isFullScreen() { co_return m_control.IsFullScreen(); }
-QCoro::Task<bool> Win32WindowManager::isMaximized() { co_return m_control.IsMaximized(); }
-QCoro::Task<bool> Win32WindowManager::isMinimized() { co_return m_control.IsMinimized(); }
+bool Win32WindowManager::isFullScreen() { return m_control.IsFullScreen(); }
+bool Win32WindowManager::isMaximized() { return m_control.IsMaximized(); }
+bool Win32WindowManager::isMinimized() { return m_control.IsMinimized(); }
 
-QCoro::Task<> Win32WindowManager::setFullScreen(bool fullScreen) {
+void Win32WindowManager::setFullScreen(bool fullScreen) {
     m_control.SetFullScreen(fullScreen);
-    co_return;
 }
 
-QCoro::Task<> Win32WindowManager::unmaximize() {
+void Win32WindowManager::unmaximize() {
     m_control.Unmaximize();
-    co_return;
 }
 
-QCoro::Task<> Win32WindowManager::restore() {
+void Win32WindowManager::restore() {
     m_control.Restore();
-    co_return;
 }
 
-QCoro::Task<> Win32WindowManager::setSize(QSizeF size) {
+void Win32WindowManager::setSize(QSizeF size) {
     m_control.SetSize(size.width(), size.height());
-    co_return;
 }
 
-QCoro::Task<QRectF> Win32WindowManager::getBounds() {
+QRectF Win32WindowManager::getBounds() {
     const win32::LogicalRect bounds = m_control.GetBounds();
-    co_return QRectF(bounds.x, bounds.y, bounds.width, bounds.height);
+    return QRectF(bounds.x, bounds.y, bounds.width, bounds.height);
 }
 
-QCoro::Task<> Win32WindowManager::setPosition(QPointF topLeft) {
+void Win32WindowManager::setPosition(QPointF topLeft) {
     m_control.SetPosition(topLeft.x(), topLeft.y());
-    co_return;
 }
 
-QCoro::Task<> Win32WindowManager::setMinimumSize(QSizeF size) {
+void Win32WindowManager::setMinimumSize(QSizeF size) {
     m_control.SetMinimumSize(size.width(), size.height());
-    co_return;
 }
 
-QCoro::Task<> Win32WindowManager::setMaximumSize(QSizeF size) {
+void Win32WindowManager::setMaximumSize(QSizeF size) {
     m_control.SetMaximumSize(size.width(), size.height());
-    co_return;
 }
 
-QCoro::Task<> Win32WindowManager::setBackgroundColor(QColor color) {
+void Win32WindowManager::setBackgroundColor(QColor color) {
     m_control.SetBackgroundColor(static_cast<BYTE>(color.alpha()), static_cast<BYTE>(color.red()),
                                  static_cast<BYTE>(color.green()), static_cast<BYTE>(color.blue()));
-    co_return;
 }
 
-QCoro::Task<> Win32WindowManager::setSkipTaskbar(bool skip) {
+void Win32WindowManager::setSkipTaskbar(bool skip) {
     m_control.SetSkipTaskbar(skip);
-    co_return;
 }
 
-QCoro::Task<> Win32WindowManager::setTitle(QString title) {
+void Win32WindowManager::setTitle(QString title) {
     m_control.SetTitle(title.toStdWString());
-    co_return;
 }
 
-QCoro::Task<> Win32WindowManager::setPreventClose(bool prevent) {
+void Win32WindowManager::setPreventClose(bool prevent) {
     m_control.SetPreventClose(prevent);
-    co_return;
 }
 
-QCoro::Task<bool> Win32WindowManager::isPreventClose() { co_return m_control.IsPreventClose(); }
+bool Win32WindowManager::isPreventClose() { return m_control.IsPreventClose(); }
 
-QCoro::Task<> Win32WindowManager::show() {
+void Win32WindowManager::show() {
     m_control.Show();
-    co_return;
 }
 
-QCoro::Task<> Win32WindowManager::focus() {
+void Win32WindowManager::focus() {
     m_control.Focus();
-    co_return;
 }
 
-QCoro::Task<> Win32WindowManager::minimize() {
+void Win32WindowManager::minimize() {
     m_control.Minimize();
-    co_return;
 }
 
-QCoro::Task<> Win32WindowManager::destroy() {
+void Win32WindowManager::destroy() {
     m_control.Destroy();
-    co_return;
 }
 
-QCoro::Task<> Win32WindowManager::setResizable(bool resizable) {
+void Win32WindowManager::setResizable(bool resizable) {
     m_control.SetResizable(resizable);
-    co_return;
 }
 
-QCoro::Task<> Win32WindowManager::setMaximizable(bool maximizable) {
+void Win32WindowManager::setMaximizable(bool maximizable) {
     m_control.SetMaximizable(maximizable);
-    co_return;
 }
 
 }  // namespace scriva

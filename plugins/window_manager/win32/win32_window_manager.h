@@ -16,36 +16,36 @@ class Win32WindowManager final : public WindowManager {
 public:
     explicit Win32WindowManager(runtime::PluginRegistrar& registrar, QObject* parent = nullptr);
 
-    QCoro::Task<> ensureInitialized() override;
-    QCoro::Task<> waitUntilReadyToShow() override;
-    QCoro::Task<> setTitleBarStyle(TitleBarStyle style, bool windowButtonsVisible) override;
+    void ensureInitialized() override;
+    void waitUntilReadyToShow() override;
+    void setTitleBarStyle(TitleBarStyle style, bool windowButtonsVisible) override;
 
-    QCoro::Task<bool> isFullScreen() override;
-    QCoro::Task<bool> isMaximized() override;
-    QCoro::Task<bool> isMinimized() override;
-    QCoro::Task<> setFullScreen(bool fullScreen) override;
-    QCoro::Task<> unmaximize() override;
-    QCoro::Task<> restore() override;
+    bool isFullScreen() override;
+    bool isMaximized() override;
+    bool isMinimized() override;
+    void setFullScreen(bool fullScreen) override;
+    void unmaximize() override;
+    void restore() override;
 
-    QCoro::Task<> setSize(QSizeF size) override;
-    QCoro::Task<QRectF> getBounds() override;
-    QCoro::Task<> setPosition(QPointF topLeft) override;
-    QCoro::Task<> setMinimumSize(QSizeF size) override;
-    QCoro::Task<> setMaximumSize(QSizeF size) override;
+    void setSize(QSizeF size) override;
+    QRectF getBounds() override;
+    void setPosition(QPointF topLeft) override;
+    void setMinimumSize(QSizeF size) override;
+    void setMaximumSize(QSizeF size) override;
 
-    QCoro::Task<> setBackgroundColor(QColor color) override;
-    QCoro::Task<> setSkipTaskbar(bool skip) override;
-    QCoro::Task<> setTitle(QString title) override;
+    void setBackgroundColor(QColor color) override;
+    void setSkipTaskbar(bool skip) override;
+    void setTitle(QString title) override;
 
-    QCoro::Task<> setPreventClose(bool prevent) override;
-    QCoro::Task<bool> isPreventClose() override;
+    void setPreventClose(bool prevent) override;
+    bool isPreventClose() override;
 
-    QCoro::Task<> show() override;
-    QCoro::Task<> focus() override;
-    QCoro::Task<> minimize() override;
-    QCoro::Task<> destroy() override;
-    QCoro::Task<> setResizable(bool resizable) override;
-    QCoro::Task<> setMaximizable(bool maximizable) override;
+    void show() override;
+    void focus() override;
+    void minimize() override;
+    void destroy() override;
+    void setResizable(bool resizable) override;
+    void setMaximizable(bool maximizable) override;
 
 private:
     win32::WindowControl m_control;

@@ -168,10 +168,10 @@ TEST(HomeFaults, AfterTeardownOnlyATextPollUnderWayCompletes) {
     HomeFixture f(rs.server.baseUrl(), kMobile);
     f.show();
     RecordingKeyboard* keyboard = f.keyboard;
-    std::shared_ptr<HomePageState> state = f.page->state();
-    state->relay()->fetchAndProcessText();  // under way when the screen goes
-    state->checkDictoStatus();              // would connect and write "Typing Mood"
-    f.page.reset();                         // teardown
+    const std::shared_ptr<TextRelay> relay = f.state().relay()->shared_from_this();
+    relay->fetchAndProcessText();    // under way when the screen goes
+    f.state().checkDictoStatus();    // would connect and write "Typing Mood"
+    f.page.reset();                  // teardown, and the state is gone
 
     ASSERT_TRUE(spinUntil([&] { return keyboard->typedText() == "late "; }));
     ASSERT_TRUE(spinUntil([&] { return rs.text == "null" && rs.patches.size() == 2; }))
@@ -181,7 +181,6 @@ TEST(HomeFaults, AfterTeardownOnlyATextPollUnderWayCompletes) {
     std::sort(patches.begin(), patches.end());  // two connections: either may arrive first
     EXPECT_EQ(patches,
               (QList<QByteArray>{R"({"connectionStatus":"offline"})", R"({"text":null})"}));
-    EXPECT_FALSE(state->isConnected());
     EXPECT_EQ(keyboard->guardCalls(), 0);
     EXPECT_EQ(rs.recordGets, 1);
 }
@@ -193,7 +192,7 @@ TEST(HomeFaults, LogoutWritesForgetsTheNumberAndOpensTheLoginScreen) {
     HomeFixture f(rs.server.baseUrl(), kMobile);
     f.show();
     PreferenceStore* store = run(PreferenceStore::getInstance());
-    run(store->setString(kUserMobileKey, kMobile));
+    store->setString(kUserMobileKey, kMobile);
 
     QString loginFor;
     QObject::connect(&f.state(), &HomePageState::loginScreenRequested, [&](const QString& mobile) {

@@ -63,7 +63,7 @@ public:
         PreferenceStore::setBackendForTesting({});
     }
 
-    HomePageState& state() const { return *page->state(); }
+    HomePageState& state() const { return page->state(); }
     void show() {
         page->show();
         ASSERT_TRUE(spinUntil([&] { return state().typingSpeed() != 25.0; }, 2s))

@@ -14,7 +14,7 @@ public:
     bool preventClose = true;
 
     void minimize() override { ++minimizeCalls; }
-    QCoro::Task<bool> isPreventClose() override { co_return preventClose; }
+    bool isPreventClose() override { return preventClose; }
     void destroy() override { ++destroyCalls; }
     void requestClose() { emit closeRequested(); }
 };

@@ -9,7 +9,7 @@ using scriva::UnknownCatalogueKey;
 TEST(LocalizationService, OneSharedInstanceThatInitialisesAtOnce) {
     LocalizationService& first = LocalizationService::instance();
     EXPECT_EQ(&first, &LocalizationService::instance());
-    scriva::test::run(first.initialize());
+    first.initialize();
     EXPECT_EQ(first.languages().count("English"), 1u);
 }
 

@@ -89,15 +89,15 @@ TEST_F(PreferencesTest, FailedLoadFailsTheRequestAndTheNextLoadsAfresh) {
 
 TEST_F(PreferencesTest, WritesChangeMemoryAtOnceAndReachTheFile) {
     PreferenceStore* store = run(PreferenceStore::getInstance());
-    EXPECT_TRUE(run(store->setString(kUserMobileKey, "9876543210")));
-    EXPECT_TRUE(run(store->setDouble(kTypingSpeedKey, 12)));
+    EXPECT_TRUE(store->setString(kUserMobileKey, "9876543210"));
+    EXPECT_TRUE(store->setDouble(kTypingSpeedKey, 12));
     EXPECT_EQ(savedMobileNumber(*store), QString("9876543210"));
     EXPECT_EQ(savedTypingSpeed(*store), 12.0);
     {
         QSettings raw(path(), QSettings::IniFormat);
         EXPECT_EQ(raw.value(kUserMobileKey).toString(), "9876543210");
     }
-    EXPECT_TRUE(run(store->remove(kUserMobileKey)));
+    EXPECT_TRUE(store->remove(kUserMobileKey));
     EXPECT_EQ(savedMobileNumber(*store), std::nullopt);
     QSettings raw(path(), QSettings::IniFormat);
     EXPECT_FALSE(raw.contains(kUserMobileKey));
@@ -110,8 +110,8 @@ TEST(PreferencesChild, WriteOrRead) {
     if (action.isEmpty()) GTEST_SKIP() << "runs only as a child of PreferencesAcrossRuns";
     PreferenceStore* store = run(PreferenceStore::getInstance());
     if (action == "write") {
-        run(store->setString(kUserMobileKey, "9876543210"));
-        run(store->setDouble(kTypingSpeedKey, 7));
+        store->setString(kUserMobileKey, "9876543210");
+        store->setDouble(kTypingSpeedKey, 7);
     } else {
         printf("mobile=%s speed=%g\n", qPrintable(savedMobileNumber(*store).value_or("none")),
                savedTypingSpeed(*store));

@@ -26,16 +26,16 @@ FirebaseOptions validOptions() {
 TEST(FirebaseAppTest, AcceptsTheEightOptionsAndKeepsThemAsTheDefaultApp) {
     test::LogCapture log;
     FirebaseApp app;
-    test::run(app.initializeApp(validOptions()));
+    app.initializeApp(validOptions());
     ASSERT_TRUE(app.defaultAppOptions().has_value());
     EXPECT_EQ(*app.defaultAppOptions(), validOptions());
     EXPECT_FALSE(log.anyLineContains(kSecret));
 
     // Again with the same options: fine. With others: refused, first kept.
-    test::run(app.initializeApp(validOptions()));
+    app.initializeApp(validOptions());
     FirebaseOptions other = validOptions();
     other.projectId = QStringLiteral("another");
-    EXPECT_THROW(test::run(app.initializeApp(other)), FirebaseOptionsError);
+    EXPECT_THROW(app.initializeApp(other), FirebaseOptionsError);
     EXPECT_EQ(app.defaultAppOptions()->projectId, QStringLiteral("scriva-test"));
 }
 
@@ -62,7 +62,7 @@ TEST_P(FirebaseOptionsRefusal, NamesTheOptionAndNeverShowsTheKey) {
     test::LogCapture log;
     FirebaseApp app;
     try {
-        test::run(app.initializeApp(options));
+        app.initializeApp(options);
         FAIL() << "accepted";
     } catch (const FirebaseOptionsError& error) {
         const QString text = QString::fromUtf8(error.what());

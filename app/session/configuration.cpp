@@ -5,11 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QUrl>
+
+#include <nlohmann/json.hpp>
 
 namespace scriva {
 
@@ -30,15 +30,16 @@ bool isLoopbackHost(const QString& host) {
 }  // namespace
 
 Configuration parseConfiguration(const QByteArray& json, const QString& sourceName) {
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        fail(sourceName, QStringLiteral("is not valid JSON (%1 at offset %2)")
-                             .arg(parseError.errorString())
-                             .arg(parseError.offset));
+    nlohmann::ordered_json object;
+    try {
+        object = nlohmann::ordered_json::parse(json.begin(), json.end());
+    } catch (const nlohmann::json::parse_error& error) {
+        // what() starts with the library's own tag; the rest says where and why.
+        QString reason = QString::fromUtf8(error.what());
+        reason = reason.mid(reason.indexOf(QLatin1Char(']')) + 1).trimmed();
+        fail(sourceName, QStringLiteral("is not valid JSON (%1)").arg(reason));
     }
-    if (!doc.isObject()) fail(sourceName, QStringLiteral("must hold a JSON object"));
-    const QJsonObject object = doc.object();
+    if (!object.is_object()) fail(sourceName, QStringLiteral("must hold a JSON object"));
 
     Configuration config;
     config.sourcePath = sourceName;
@@ -57,12 +58,12 @@ Configuration parseConfiguration(const QByteArray& json, const QString& sourceNa
         {"measurementId", &FirebaseOptions::measurementId},
     };
     for (const Field& field : fields) {
-        const QJsonValue value = object.value(QLatin1String(field.name));
-        if (value.isUndefined() || value.isNull()) continue;
-        if (!value.isString()) {
+        const auto value = object.find(field.name);
+        if (value == object.end() || value->is_null()) continue;
+        if (!value->is_string()) {
             fail(sourceName, QStringLiteral("\"%1\" must be a string").arg(QLatin1String(field.name)));
         }
-        config.firebase.*field.member = value.toString();
+        config.firebase.*field.member = QString::fromStdString(value->get<std::string>());
     }
 
     const QString databaseUrl = config.firebase.databaseURL.trimmed();
@@ -89,21 +90,19 @@ Configuration parseConfiguration(const QByteArray& json, const QString& sourceNa
     config.databaseBaseUrl = databaseUrl;
     while (config.databaseBaseUrl.endsWith(QLatin1Char('/'))) config.databaseBaseUrl.chop(1);
 
-    const QJsonValue deadline = object.value(QLatin1String("requestDeadlineMs"));
-    if (!deadline.isUndefined()) {
-        const double ms = deadline.toDouble(-1);
-        if (!deadline.isDouble() || ms < 1 || ms > 600000) {
+    if (const auto deadline = object.find("requestDeadlineMs"); deadline != object.end()) {
+        const double ms = deadline->is_number() ? deadline->get<double>() : -1;
+        if (ms < 1 || ms > 600000) {
             fail(sourceName, QStringLiteral("\"requestDeadlineMs\" must be a number of "
                                             "milliseconds from 1 to 600000"));
         }
         config.requestDeadline = std::chrono::milliseconds(static_cast<long long>(ms));
     }
 
-    const QJsonValue transport = object.value(QLatin1String("transport"));
-    if (!transport.isUndefined()) {
-        if (transport == QLatin1String("stream")) {
+    if (const auto transport = object.find("transport"); transport != object.end()) {
+        if (*transport == "stream") {
             config.transport = Transport::Stream;
-        } else if (transport == QLatin1String("poll")) {
+        } else if (*transport == "poll") {
             config.transport = Transport::Poll;
         } else {
             fail(sourceName, QStringLiteral("\"transport\" must be \"stream\" or \"poll\""));

@@ -3,10 +3,13 @@
 #include "background_task.h"
 #include "relay_log.h"
 
+#include <QCoreApplication>
+
 namespace scriva {
 
 namespace {
-constexpr char kReadyToType[] = "🟢 Ready to type...";
+constexpr char kContext[] = "StatusMonitor";
+constexpr char kReadyToType[] = QT_TRANSLATE_NOOP("StatusMonitor", "🟢 Ready to type...");
 }
 
 StatusRow statusRowFor(const std::optional<QString>& dictoStatus) {
@@ -17,13 +20,13 @@ StatusRow statusRowFor(const std::optional<QString>& dictoStatus) {
         {record::kConnectCom,
          {true, kReadyToType, record::kTypingMood, record::kOnline}},
         {record::kHomePage,
-         {false, "🟡 The 'Dicto' app is on the homepage", record::kHomepage,
+         {false, QT_TRANSLATE_NOOP("StatusMonitor", "🟡 The 'Dicto' app is on the homepage"), record::kHomepage,
           record::kOnline}},
         {record::kConnectApp,
-         {false, "🔵 The 'Dicto' app is in App Mode", record::kHomepage,
+         {false, QT_TRANSLATE_NOOP("StatusMonitor", "🔵 The 'Dicto' app is in App Mode"), record::kHomepage,
           record::kOffline}},
         {record::kBackground,
-         {false, "🔴 The 'Dicto' app is closed or in the background",
+         {false, QT_TRANSLATE_NOOP("StatusMonitor", "🔴 The 'Dicto' app is closed or in the background"),
           record::kHomepage, record::kOffline}},
     };
     if (dictoStatus) {
@@ -32,6 +35,10 @@ StatusRow statusRowFor(const std::optional<QString>& dictoStatus) {
         }
     }
     return {false, nullptr, record::kHomepage, record::kOffline};
+}
+
+QString statusDetailText(const char* detail) {
+    return QCoreApplication::translate(kContext, detail);
 }
 
 StatusMonitor::StatusMonitor(SessionLink& session, QString mobileNumber, Periods periods)

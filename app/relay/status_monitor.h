@@ -18,11 +18,13 @@ namespace scriva {
 // the record.
 struct StatusRow {
     bool connected;
-    const char* detail;         // a fixed text, or nullptr for the catalogue's request_accept
+    const char* detail;         // a source text (statusDetailText), or nullptr for the catalogue's request_accept
     const char* scrivaStatus;
     const char* connectionStatus;
 };
 StatusRow statusRowFor(const std::optional<QString>& dictoStatus);
+// A row's detail as the screen shows it, translated where a translation is installed.
+QString statusDetailText(const char* detail);
 
 // The outcome of one status check: failed (logged by the request), nothing
 // carried (no record, or an answer other than 200), or the record's state

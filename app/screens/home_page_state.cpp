@@ -12,22 +12,23 @@ namespace scriva {
 
 namespace {
 
-constexpr char kCheckInternet[] = "Please check your internet connection.";
-constexpr char kInitialDetail[] = "Please connect from mobile app";
+constexpr char kCheckInternet[] = QT_TR_NOOP("Please check your internet connection.");
+constexpr char kInitialDetail[] = QT_TR_NOOP("Please connect from mobile app");
 
 // Why a dictated text waits, one line each, with what to do about it.
 QString blockNotice(TypingBlock block) {
     switch (block) {
     case TypingBlock::NoFocus:
-        return QStringLiteral("No window has the keyboard focus. Click where the text should go.");
+        return HomePageState::tr("No window has the keyboard focus. Click where the text should go.");
     case TypingBlock::OwnWindow:
-        return QStringLiteral("Scriva's own window has the keyboard focus. Click where the text should go.");
+        return HomePageState::tr("Scriva's own window has the keyboard focus. Click where the text should go.");
     case TypingBlock::ModifierHeld:
-        return QStringLiteral("Release the keys held on the keyboard.");
+        return HomePageState::tr("Release the keys held on the keyboard.");
     case TypingBlock::ElevatedTarget:
-        return QStringLiteral("Scriva can't type into a window that runs as administrator. Click into another window.");
+        return HomePageState::tr("Scriva can't type into a window that runs as administrator. Click into another window.");
     case TypingBlock::KeysRefused:
-        return QStringLiteral("Windows is not taking typed keys right now. Unlock the computer or close the security prompt.");
+        return HomePageState::tr(
+            "Windows is not taking typed keys right now. Unlock the computer or close the security prompt.");
     }
     return {};
 }
@@ -57,8 +58,8 @@ HomePageState::HomePageState(QString mobileNumber, HomeServices services, HomeTi
       m_services(std::move(services)),
       m_timings(timings),
       m_localizationService(LocalizationService::instance()),
-      m_statusText(QStringLiteral("Disconnected")),
-      m_statusDetail(QString::fromUtf8(kInitialDetail)) {}
+      m_statusText(tr("Disconnected")),
+      m_statusDetail(tr(kInitialDetail)) {}
 
 HomePageState::~HomePageState() = default;
 
@@ -195,7 +196,7 @@ QCoro::Task<> HomePageState::checkDictoStatus() {
     if (!check.seen) co_return;  // no record, or an answer that carries nothing
 
     const StatusRow& row = check.row;
-    const QString detail = row.detail ? QString::fromUtf8(row.detail) : text("request_accept");
+    const QString detail = row.detail ? statusDetailText(row.detail) : text("request_accept");
 
     if (row.connected == m_isConnected) {
         if (m_statusDetail != detail) update({.statusDetail = detail});
@@ -239,7 +240,7 @@ QCoro::Task<> HomePageState::failedStatusPoll() {
     if (!network) {
         update({.isConnected = false,
                 .statusText = text("disconnected"),
-                .statusDetail = QString::fromUtf8(kCheckInternet)});
+                .statusDetail = tr(kCheckInternet)});
     } else if (m_isConnected) {
         update({.isConnected = false,
                 .statusText = text("disconnected"),
@@ -299,7 +300,7 @@ void HomePageState::onConnectivityChanged(const QList<ConnectivityKind>& kinds) 
         writeStatusInBackground(QLatin1String(record::kOffline), std::nullopt);
         update({.isConnected = false,
                 .statusText = text("disconnected"),
-                .statusDetail = QString::fromUtf8(kCheckInternet)});
+                .statusDetail = tr(kCheckInternet)});
     } else {
         startInBackground(lcScreens(), "Status check", checkDictoStatus());
     }

@@ -63,7 +63,7 @@ QCoro::Task<> LoginPage::handleLogin() {
     QPointer<LoginPage> guard(this);
     const QString number = m_mobileNumber.trimmed();
     if (number.size() != kMaxDigits) {
-        showError(QString::fromUtf8(kInvalidNumber));
+        showError(tr(kInvalidNumber));
         co_return;
     }
     setBusy(true);
@@ -85,7 +85,7 @@ QCoro::Task<> LoginPage::handleLogin() {
         message = kNetworkError;
     }
     if (!guard || !m_shown) co_return;
-    if (message) showError(QString::fromUtf8(message));
+    if (message) showError(tr(message));
     setBusy(false);
 }
 

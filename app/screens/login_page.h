@@ -26,11 +26,12 @@ class LoginPage : public QObject {
 
 public:
     static constexpr int kMaxDigits = 10;
-    static constexpr char kInvalidNumber[] = "Please enter a valid 10-digit mobile number.";
+    // Source texts; shown through tr().
+    static constexpr char kInvalidNumber[] = QT_TR_NOOP("Please enter a valid 10-digit mobile number.");
     static constexpr char kNotRegistered[] =
-        "This mobile number is not registered. Please register from the 'Dicto' app, or enter the same "
-        "number if you have already registered.";
-    static constexpr char kNetworkError[] = "Network error. Please check your internet connection.";
+        QT_TR_NOOP("This mobile number is not registered. Please register from the 'Dicto' app, or enter the same "
+                   "number if you have already registered.");
+    static constexpr char kNetworkError[] = QT_TR_NOOP("Network error. Please check your internet connection.");
 
     // mobileNumber: a number to put into the field when the screen opens
     // (the one just logged out), or empty.

@@ -49,10 +49,13 @@ void requireValidNumber(const QString& mobile) {
     if (!isValidMobileNumber(mobile)) throw SessionError("the mobile number is not ten digits");
 }
 
+// The text routines share one prefix; this says that the clear failed, not the read.
+constexpr char kClearingTheText[] = "clearing the typed text failed: ";
+
 }  // namespace
 
-void logRequestFailure(const char* prefix, const QString& error) {
-    qCDebug(lcSession).noquote() << QLatin1String(prefix) + error;
+void logRequestFailure(const char* prefix, const QString& error, const char* step) {
+    qCDebug(lcSession).noquote() << QLatin1String(prefix) + QLatin1String(step ? step : "") + error;
 }
 
 SessionLink::SessionLink(QNetworkAccessManager* network, QString databaseBaseUrl,
@@ -130,14 +133,14 @@ QCoro::Task<LoginLookup> SessionLink::lookupLogin(QString mobile) {
     }
 }
 
-QCoro::Task<bool> SessionLink::patch(QString mobile, QByteArray body, const char* logPrefix) {
+QCoro::Task<bool> SessionLink::patch(QString mobile, QByteArray body, const char* logPrefix, const char* step) {
     try {
         requireValidNumber(mobile);
         // The answer to a PATCH is not looked at: any status counts as done.
         co_await send("PATCH", recordAddress(mobile), body);
         co_return true;
     } catch (const SessionError& error) {
-        logRequestFailure(logPrefix, QString::fromStdString(error.what()));
+        logRequestFailure(logPrefix, QString::fromStdString(error.what()), step);
         co_return false;
     }
 }
@@ -161,7 +164,7 @@ QCoro::Task<bool> SessionLink::updateServerStatus(QString mobile, QString connec
 QCoro::Task<bool> SessionLink::clearText(QString mobile) {
     Json body;
     body[record::kText] = nullptr;
-    co_return co_await patch(std::move(mobile), compact(body), log_prefix::kFetchText);
+    co_return co_await patch(std::move(mobile), compact(body), log_prefix::kFetchText, kClearingTheText);
 }
 
 QCoro::Task<TextClear> SessionLink::clearTextIfUnchanged(QString mobile, QByteArray etag) {
@@ -174,10 +177,9 @@ QCoro::Task<TextClear> SessionLink::clearTextIfUnchanged(QString mobile, QByteAr
             co_await send("PUT", textAddress(mobile), QByteArray("null"), condition);
         if (answer.status == 200 || answer.status == 204) co_return TextClear::Cleared;
         if (answer.status == 412) co_return TextClear::Changed;
-        throw SessionError(
-            QStringLiteral("text clear answered status %1").arg(answer.status).toStdString());
+        throw SessionError(QStringLiteral("answered status %1").arg(answer.status).toStdString());
     } catch (const SessionError& error) {
-        logRequestFailure(log_prefix::kFetchText, QString::fromStdString(error.what()));
+        logRequestFailure(log_prefix::kFetchText, QString::fromStdString(error.what()), kClearingTheText);
         co_return TextClear::Failed;
     }
 }

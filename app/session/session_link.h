@@ -105,14 +105,16 @@ private:
                              Headers headers = {});
     // GET of address: the answer as text, or nothing when it is not 200 or "null".
     QCoro::Task<Value> getValue(QString mobile, QUrl address, Headers headers = {});
-    QCoro::Task<bool> patch(QString mobile, QByteArray body, const char* logPrefix);
+    // A failure is logged as logPrefix, then step (when given) and the error.
+    QCoro::Task<bool> patch(QString mobile, QByteArray body, const char* logPrefix, const char* step = nullptr);
 
     QPointer<QNetworkAccessManager> m_network;
     QString m_baseUrl;
     std::chrono::milliseconds m_deadline;
 };
 
-// Writes "<prefix><error>" to the debug log.
-void logRequestFailure(const char* prefix, const QString& error);
+// Writes "<prefix><step><error>" to the debug log; step names the part of a
+// routine that failed, where the prefix alone would mislead.
+void logRequestFailure(const char* prefix, const QString& error, const char* step = nullptr);
 
 }  // namespace scriva

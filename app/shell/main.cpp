@@ -115,9 +115,9 @@ QCoro::Task<> main(runtime::QtEngine& engine, ScreenRegistration registerScreens
     }
     if (role == SingleInstance::Role::SecondUnanswered) {
         // Ending without a word would look as if Scriva did not start at all.
-        showStartupError(engine, QStringLiteral(
-            "Scriva is already running, but it does not answer. Close it, or end it in the task manager, "
-            "and start Scriva again."));
+        showStartupError(engine, QCoreApplication::translate(
+            "Scriva", "Scriva is already running, but it does not answer. Close it, or end it in the task "
+            "manager, and start Scriva again."));
         co_return;
     }
 

@@ -45,13 +45,7 @@ void LoginPage::open() {
 
 QCoro::Task<> LoginPage::loadSavedMobile() {
     QPointer<LoginPage> guard(this);
-    std::optional<QString> saved;
-    try {
-        const PreferenceStore* store = co_await PreferenceStore::getInstance();
-        saved = savedMobileNumber(*store);
-    } catch (const PreferenceError& error) {
-        qCDebug(lcScreens) << "Preferences cannot be read:" << error.what();
-    }
+    const std::optional<QString> saved = co_await loadSavedMobileNumber();
     if (guard && m_shown && saved) setMobileNumber(*saved);
 }
 

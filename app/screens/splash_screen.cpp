@@ -51,14 +51,7 @@ QCoro::Task<> SplashScreen::checkState() {
 
     m_localizationService.initialize();
 
-    // A store that cannot be loaded is treated as one without a number.
-    std::optional<QString> mobile;
-    try {
-        const PreferenceStore* store = co_await PreferenceStore::getInstance();
-        mobile = savedMobileNumber(*store);
-    } catch (const PreferenceError& error) {
-        qCDebug(lcScreens) << "Preferences cannot be read:" << error.what();
-    }
+    const std::optional<QString> mobile = co_await loadSavedMobileNumber();
     if (!guard || !m_shown) co_return;
     if (mobile) {
         emit homeScreenRequested(*mobile);

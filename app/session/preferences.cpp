@@ -139,6 +139,16 @@ std::optional<QString> savedMobileNumber(const PreferenceStore& store) {
     return number;
 }
 
+QCoro::Task<std::optional<QString>> loadSavedMobileNumber() {
+    try {
+        const PreferenceStore* store = co_await PreferenceStore::getInstance();
+        co_return savedMobileNumber(*store);
+    } catch (const PreferenceError& error) {
+        qCDebug(lcSession) << "Preferences cannot be read:" << error.what();
+        co_return std::nullopt;
+    }
+}
+
 double savedTypingSpeed(const PreferenceStore& store) {
     return store.getDouble(QLatin1String(kTypingSpeedKey)).value_or(kDefaultTypingSpeed);
 }

@@ -63,6 +63,9 @@ private:
 // The signed-in user's number: absent unless exactly ten ASCII digits, since
 // it becomes part of request addresses (an empty one counts as absent too).
 std::optional<QString> savedMobileNumber(const PreferenceStore& store);
+// The same from the process's store; a store that cannot be loaded counts as
+// one without a number (and is logged).
+QCoro::Task<std::optional<QString>> loadSavedMobileNumber();
 // The pause after each typed character, 25 ms when none is saved.
 double savedTypingSpeed(const PreferenceStore& store);
 

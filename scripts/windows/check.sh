@@ -13,6 +13,10 @@ step() { printf '[check %s] %s\n' "$(date -u +%H:%M:%S)" "$*"; }
 timed() { local start=$SECONDS; "$@"; step "took $((SECONDS - start)) s"; }
 quiet() { "$@" >/dev/null; }
 
+for arg; do
+  case "$arg" in -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;; esac
+done
+
 bash scripts/setup.sh --windows
 
 step "Qt for MinGW"

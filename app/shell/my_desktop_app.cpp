@@ -14,7 +14,10 @@
 namespace scriva {
 
 MyDesktopApp::MyDesktopApp(runtime::QtEngine& engine, ScreenNavigator& navigator, QObject* parent)
-    : QObject(parent), m_engine(engine), m_navigator(navigator), m_theme(QColor::fromRgba(seedColor)) {}
+    : QObject(parent), m_engine(engine), m_navigator(navigator), m_theme(QColor::fromRgba(seedColor)) {
+    // Here rather than in run(): the start-up error page reads it too.
+    m_theme.exposeToQml();
+}
 
 void MyDesktopApp::run() {
     // The application's title, for the toolkit. On X11 the toolkit would
@@ -30,7 +33,6 @@ void MyDesktopApp::run() {
     QLocale::setDefault(locale());
     m_engine.qmlEngine().setUiLanguage(locale().name());
 
-    qmlRegisterSingletonInstance("Scriva.Shell", 1, 0, "Theme", &m_theme);
     qmlRegisterSingletonInstance("Scriva.Shell", 1, 0, "MyDesktopApp", this);
 
     QQuickView& view = m_engine.view();

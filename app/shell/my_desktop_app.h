@@ -1,6 +1,6 @@
 #pragma once
 
-#include "color_scheme.h"
+#include "theme.h"
 
 #include <QLocale>
 #include <QObject>
@@ -30,7 +30,7 @@ public:
 
     MyDesktopApp(runtime::QtEngine& engine, ScreenNavigator& navigator, QObject* parent = nullptr);
 
-    ColorScheme& theme() { return m_theme; }
+    Theme& theme() { return m_theme; }
 
     // Builds the root of the view (a white page holding the screen wrapper)
     // and opens the first screen.
@@ -39,7 +39,7 @@ public:
 private:
     runtime::QtEngine& m_engine;
     ScreenNavigator& m_navigator;
-    ColorScheme m_theme;
+    Theme m_theme;
 };
 
 }  // namespace scriva

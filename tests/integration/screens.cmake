@@ -1,5 +1,6 @@
 # The screens on an offscreen window (software scene graph): splash, login and
-# home, their logic and what they draw. Login lookups go to the session database.
+# home, their logic and what they draw, and the theme entries their QML reads.
+# Login lookups go to the session database.
 scriva_add_test(NAME integration_screens
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/screens/screen_window.h
@@ -7,6 +8,7 @@ scriva_add_test(NAME integration_screens
     ${CMAKE_CURRENT_LIST_DIR}/screens/login_page_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/screens/home_screen_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/screens/navigation_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/screens/theme_test.cpp
   LIBS scriva_screens_ui scriva_recording_keyboard Qt6::Test
   LABELS integration
   FIXTURES session_database

@@ -1,4 +1,5 @@
 import QtQuick
+import Scriva.Shell 1.0
 
 // A button drawn with plain items, so it looks the same under every scene graph.
 // Filled: coloured background with text in textColor; flat: text only.
@@ -8,9 +9,9 @@ Rectangle {
     id: root
     property string text
     property bool filled: true
-    property color fillColor: "#2E7D32"
-    property color textColor: filled ? "#FFFFFF" : fillColor
-    property real fontSize: 14
+    property color fillColor: Theme.brand
+    property color textColor: filled ? Theme.onPrimary : fillColor
+    property real fontSize: Theme.fontBody
     property bool bold: false
     property real letterSpacing: 0
     property int iconCode: 0
@@ -66,7 +67,7 @@ Rectangle {
         radius: root.radius + 3
         color: "transparent"
         border.width: 2
-        border.color: "#1565C0"
+        border.color: Theme.focusRing
     }
     MouseArea {
         id: area

@@ -1,4 +1,5 @@
 import QtQuick
+import Scriva.Shell 1.0
 import QtQuick.Controls.Basic
 import QtQuick.Templates as T
 
@@ -10,9 +11,9 @@ Popup {
     id: root
     property string title
     property int iconCode: 0
-    property color iconColor: "#D32F2F"
+    property color iconColor: Theme.alertIcon
     property string message
-    property real messageSize: 14
+    property real messageSize: Theme.fontBody
     // Whether a click outside the dialog or Escape closes it.
     property bool dismissable: true
     default property alias actions: actionRow.data
@@ -24,7 +25,7 @@ Popup {
     closePolicy: dismissable ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.NoAutoClose
     focus: true
     padding: 24
-    T.Overlay.modal: Rectangle { color: "#66000000" }
+    T.Overlay.modal: Rectangle { color: Theme.scrim }
     property Item focusBefore: null
     onAboutToShow: focusBefore = parent ? parent.Window.activeFocusItem : null
     onOpened: if (actionRow.children.length > 0) actionRow.children[0].forceActiveFocus(Qt.TabFocusReason)
@@ -34,8 +35,8 @@ Popup {
     }
     background: Rectangle {
         radius: 20
-        color: "#FFFFFF"
-        border.color: "#1F000000"
+        color: Theme.paper
+        border.color: Theme.dialogEdge
     }
 
     contentItem: Column {
@@ -50,9 +51,9 @@ Popup {
             }
             Text {
                 text: root.title
-                font.pixelSize: 20
+                font.pixelSize: Theme.fontTitle
                 font.weight: Font.Medium
-                color: "#1C1B1F"
+                color: Theme.textTitle
                 anchors.verticalCenter: parent.verticalCenter
             }
         }
@@ -61,7 +62,7 @@ Popup {
             width: root.availableWidth
             text: root.message
             font.pixelSize: root.messageSize
-            color: "#49454F"
+            color: Theme.textBody
             wrapMode: Text.Wrap
         }
         Row {

@@ -1,5 +1,6 @@
 import QtQuick
 import Scriva.Screens 1.0
+import Scriva.Shell 1.0
 
 // The home screen: the status card (header, ID and status, QR code and
 // pairing notices, typing speed) and below it the logout button.
@@ -8,10 +9,7 @@ Rectangle {
     required property QtObject screenState
     readonly property QtObject home: screenState.state
     readonly property var texts: screenState.texts
-    readonly property color green: "#43A047"
-    readonly property color red: "#E53935"
-    readonly property color darkGreen: "#2E7D32"
-    color: "#FAFAFA"
+    color: Theme.homeBackground
 
     Component.onCompleted: screenState.show()
     // The pulse stops while nobody can see it.
@@ -46,8 +44,9 @@ Rectangle {
                 // The connection indicator: pulsing green while connected, steady red otherwise.
                 border.width: 3
                 border.color: root.home.isConnected
-                              ? Qt.rgba(root.green.r, root.green.g, root.green.b, 0.3 + 0.7 * root.home.blinkValue)
-                              : root.red
+                              ? Qt.rgba(Theme.connected.r, Theme.connected.g, Theme.connected.b,
+                                        0.3 + 0.7 * root.home.blinkValue)
+                              : Theme.danger
 
                 Column {
                     id: cardContent
@@ -69,16 +68,16 @@ Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
                             Text {
                                 text: "Scriva (स्क्रिवा)"
-                                color: root.darkGreen
-                                font.pixelSize: 24
+                                color: Theme.brand
+                                font.pixelSize: Theme.fontHeadline
                                 // Extra bold: Roboto has no 800 face, and the toolkit would fall back to
                                 // Bold; the heavier Black (900) is what a browser shows for 800.
                                 font.weight: Font.Black
                             }
                             Text {
                                 text: "Tarvena Solutions Pvt. Ltd."
-                                color: "#757575"
-                                font.pixelSize: 12
+                                color: Theme.textCaption
+                                font.pixelSize: Theme.fontCaption
                                 font.letterSpacing: 1.2
                             }
                         }
@@ -87,14 +86,14 @@ Rectangle {
                     Rectangle {  // divider
                         width: parent.width
                         height: 1
-                        color: "#E0E0E0"
+                        color: Theme.divider
                     }
 
                     Rectangle {  // ID and status
                         width: parent.width
                         height: 38
                         radius: 10
-                        color: "#F5F7F5"
+                        color: Theme.idPanel
                         Row {
                             anchors.left: parent.left
                             anchors.leftMargin: 10
@@ -103,15 +102,15 @@ Rectangle {
                             Icon {
                                 code: phoneAndroid
                                 size: 20
-                                color: "#616161"
+                                color: Theme.textMuted
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                             Text {
                                 objectName: "idLine"
                                 text: root.texts["id"] + ": " + root.home.mobileNumber
-                                font.pixelSize: 14
+                                font.pixelSize: Theme.fontBody
                                 font.bold: true
-                                color: "#212121"
+                                color: Theme.textStrong
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                         }
@@ -124,15 +123,15 @@ Rectangle {
                                 objectName: "statusIcon"
                                 code: root.home.isConnected ? checkCircle : cancel
                                 size: 20
-                                color: root.home.isConnected ? root.green : root.red
+                                color: root.home.isConnected ? Theme.connected : Theme.danger
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                             Text {
                                 objectName: "statusText"
                                 text: root.home.statusText
-                                font.pixelSize: 14
+                                font.pixelSize: Theme.fontBody
                                 font.bold: true
-                                color: root.home.isConnected ? root.green : root.red
+                                color: root.home.isConnected ? Theme.connected : Theme.danger
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                         }
@@ -147,8 +146,8 @@ Rectangle {
                             width: 108
                             height: 108
                             radius: 10
-                            color: "#FFFFFF"
-                            border.color: "#E0E0E0"
+                            color: Theme.paper
+                            border.color: Theme.divider
                             anchors.verticalCenter: parent.verticalCenter
                             QrCode {
                                 objectName: "qrCode"
@@ -169,21 +168,21 @@ Rectangle {
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 width: 1
                                 height: (100 - orText.height - 8) / 2
-                                color: "#BDBDBD"
+                                color: Theme.separator
                             }
                             Text {
                                 id: orText
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 text: "OR"
-                                color: "#9E9E9E"
-                                font.pixelSize: 13
+                                color: Theme.textFaint
+                                font.pixelSize: Theme.fontSmall
                                 font.bold: true
                             }
                             Rectangle {
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 width: 1
                                 height: (100 - orText.height - 8) / 2
-                                color: "#BDBDBD"
+                                color: Theme.separator
                             }
                         }
                         Column {
@@ -195,16 +194,16 @@ Rectangle {
                                 width: parent.width
                                 height: autoText.implicitHeight + 16
                                 radius: 8
-                                color: "#E8F5E9"
-                                border.color: "#A5D6A7"
+                                color: Theme.successContainer
+                                border.color: Theme.successOutline
                                 Text {
                                     id: autoText
                                     anchors.centerIn: parent
                                     width: parent.width - 16
                                     horizontalAlignment: Text.AlignHCenter
                                     text: "Auto Connect is On"
-                                    color: root.darkGreen
-                                    font.pixelSize: 14
+                                    color: Theme.brand
+                                    font.pixelSize: Theme.fontBody
                                     font.bold: true
                                 }
                             }
@@ -218,8 +217,8 @@ Rectangle {
                                 width: parent.width
                                 height: detailText.implicitHeight + 16
                                 radius: 8
-                                color: blocked ? "#FFF3E0" : "#E3F2FD"
-                                border.color: blocked ? "#FFB74D" : "#90CAF9"
+                                color: blocked ? Theme.noticeContainer : Theme.infoContainer
+                                border.color: blocked ? Theme.noticeOutline : Theme.infoOutline
                                 Text {
                                     id: detailText
                                     objectName: "detailText"
@@ -228,8 +227,8 @@ Rectangle {
                                     horizontalAlignment: Text.AlignHCenter
                                     wrapMode: Text.Wrap
                                     text: parent.blocked ? root.home.typingBlockedNotice : root.home.statusDetail
-                                    color: parent.blocked ? "#E65100" : "#1565C0"
-                                    font.pixelSize: 13
+                                    color: parent.blocked ? Theme.noticeText : Theme.infoText
+                                    font.pixelSize: Theme.fontSmall
                                 }
                             }
                         }
@@ -241,8 +240,8 @@ Rectangle {
                         width: parent.width
                         height: visible ? unavailable.height + 16 : 0
                         radius: 8
-                        color: "#FFF3E0"
-                        border.color: "#FFB74D"
+                        color: Theme.noticeContainer
+                        border.color: Theme.noticeOutline
                         Column {
                             id: unavailable
                             x: 10
@@ -252,16 +251,16 @@ Rectangle {
                             Text {
                                 width: parent.width
                                 text: root.home.typingUnavailableTitle
-                                color: "#E65100"
-                                font.pixelSize: 13
+                                color: Theme.noticeText
+                                font.pixelSize: Theme.fontSmall
                                 font.bold: true
                                 wrapMode: Text.Wrap
                             }
                             Text {
                                 width: parent.width
                                 text: root.home.typingUnavailableText
-                                color: "#5D4037"
-                                font.pixelSize: 12
+                                color: Theme.noticeBody
+                                font.pixelSize: Theme.fontCaption
                                 wrapMode: Text.Wrap
                             }
                         }
@@ -271,8 +270,8 @@ Rectangle {
                         width: parent.width
                         height: speedColumn.height + 16
                         radius: 10
-                        color: "#F5F5F5"
-                        border.color: "#E0E0E0"
+                        color: Theme.panel
+                        border.color: Theme.divider
                         Column {
                             id: speedColumn
                             x: 12
@@ -281,9 +280,9 @@ Rectangle {
                             spacing: 2
                             Text {
                                 text: root.texts["typing_speed"]
-                                font.pixelSize: 13
+                                font.pixelSize: Theme.fontSmall
                                 font.bold: true
-                                color: "#424242"
+                                color: Theme.textSecondary
                             }
                             Row {
                                 width: parent.width
@@ -291,15 +290,15 @@ Rectangle {
                                 Text {
                                     id: slowText
                                     text: root.texts["slow"]
-                                    font.pixelSize: 12
-                                    color: "#616161"
+                                    font.pixelSize: Theme.fontCaption
+                                    color: Theme.textMuted
                                     anchors.verticalCenter: parent.verticalCenter
                                 }
                                 Icon {
                                     id: slowIcon
                                     code: speed
                                     size: 18
-                                    color: "#757575"
+                                    color: Theme.textCaption
                                     anchors.verticalCenter: parent.verticalCenter
                                 }
                                 SpeedSlider {
@@ -313,7 +312,7 @@ Rectangle {
                                     stepSize: 1
                                     focusPolicy: Qt.NoFocus
                                     value: 45 - root.home.typingSpeed
-                                    accent: root.darkGreen
+                                    accent: Theme.brand
                                     // Each move sets the speed; letting go stores it.
                                     onMoved: root.home.setTypingSpeedFromSlider(value)
                                     onPressedChanged: if (!pressed) root.home.saveTypingSpeedFromSlider(value)
@@ -322,14 +321,14 @@ Rectangle {
                                     id: fastIcon
                                     code: flashOn
                                     size: 18
-                                    color: "#F9A825"
+                                    color: Theme.fastIcon
                                     anchors.verticalCenter: parent.verticalCenter
                                 }
                                 Text {
                                     id: fastText
                                     text: root.texts["fast"]
-                                    font.pixelSize: 12
-                                    color: "#616161"
+                                    font.pixelSize: Theme.fontCaption
+                                    color: Theme.textMuted
                                     anchors.verticalCenter: parent.verticalCenter
                                 }
                             }
@@ -346,10 +345,10 @@ Rectangle {
                     anchors.left: parent.left
                     anchors.verticalCenter: parent.verticalCenter
                     filled: false
-                    fillColor: root.red
+                    fillColor: Theme.danger
                     iconCode: 0xe9ba
                     text: root.texts["logout"]
-                    fontSize: 14
+                    fontSize: Theme.fontBody
                     bold: true
                     onClicked: logoutDialog.open()
                 }
@@ -358,8 +357,8 @@ Rectangle {
                     anchors.rightMargin: 4
                     anchors.verticalCenter: parent.verticalCenter
                     text: root.texts["works_with"]
-                    color: "#757575"
-                    font.pixelSize: 12
+                    color: Theme.textCaption
+                    font.pixelSize: Theme.fontCaption
                 }
             }
         }
@@ -370,21 +369,21 @@ Rectangle {
         objectName: "logoutDialog"
         title: root.texts["logout"]
         iconCode: 0xe9ba
-        iconColor: root.red
+        iconColor: Theme.danger
         message: root.texts["logout_confirm"]
-        messageSize: 16
+        messageSize: Theme.fontLarge
         AppButton {
             objectName: "noButton"
             text: root.texts["no"]
             filled: false
-            fillColor: "#424242"
+            fillColor: Theme.textSecondary
             onClicked: logoutDialog.close()
         }
         AppButton {
             objectName: "yesButton"
             text: root.texts["yes"]
-            fillColor: root.red
-            textColor: "#FFFFFF"
+            fillColor: Theme.danger
+            textColor: Theme.onPrimary
             bold: true
             onClicked: {
                 logoutDialog.close();

@@ -1,11 +1,12 @@
 import QtQuick
+import Scriva.Shell 1.0
 
 // The login screen: a white card on light grey with the number field and the
 // Login button; the information dialog for what went wrong.
 Rectangle {
     id: root
     required property QtObject screenState
-    color: "#F1F3F1"
+    color: Theme.loginBackground
 
     Component.onCompleted: {
         screenState.open();
@@ -44,8 +45,8 @@ Rectangle {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: "Scriva (स्क्रिवा)"
-                    color: "#2E7D32"
-                    font.pixelSize: 24
+                    color: Theme.brand
+                    font.pixelSize: Theme.fontHeadline
                     // Extra bold: Roboto has no 800 face, and the toolkit would fall back to
                     // Bold; the heavier Black (900) is what a browser shows for 800.
                     font.weight: Font.Black
@@ -56,8 +57,8 @@ Rectangle {
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     text: "Enter the same number you used in the 'Dicto' app."
-                    color: "#757575"
-                    font.pixelSize: 13
+                    color: Theme.textCaption
+                    font.pixelSize: Theme.fontSmall
                 }
                 Item { width: 1; height: 24 }
                 NumberField {
@@ -76,9 +77,9 @@ Rectangle {
                         visible: !root.screenState.busy
                         radius: 10
                         text: "Login"
-                        fillColor: "#2E7D32"
-                        textColor: "#FFFFFF"
-                        fontSize: 16
+                        fillColor: Theme.brand
+                        textColor: Theme.onPrimary
+                        fontSize: Theme.fontLarge
                         bold: true
                         letterSpacing: 1.1
                         onClicked: root.screenState.login()
@@ -87,7 +88,7 @@ Rectangle {
                         objectName: "loginSpinner"
                         anchors.centerIn: parent
                         visible: root.screenState.busy
-                        color: "#2E7D32"
+                        color: Theme.brand
                     }
                 }
                 Item { width: 1; height: 24 }
@@ -101,9 +102,9 @@ Rectangle {
         objectName: "informationDialog"
         title: "Information"
         iconCode: 0xe001
-        iconColor: "#D32F2F"
+        iconColor: Theme.alertIcon
         message: root.screenState.errorMessage
-        messageSize: 16
+        messageSize: Theme.fontLarge
         AppButton {
             objectName: "okButton"
             text: "OK"

@@ -1,4 +1,5 @@
 import QtQuick
+import Scriva.Shell 1.0
 
 // The product logo; a green microphone stands in when the image cannot load.
 Item {
@@ -31,6 +32,6 @@ Item {
         visible: !root.loaded
         code: mic
         size: root.fallbackSize
-        color: "#2E7D32"
+        color: Theme.brand
     }
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import Scriva.Shell 1.0
 
 // The outlined "Mobile Number" field with the fixed "+91 " prefix. It keeps
 // what the login state keeps of each edit (digits only, at most ten); Enter
@@ -16,7 +17,7 @@ Item {
         radius: 8
         color: "transparent"
         border.width: input.activeFocus ? 2 : 1
-        border.color: input.activeFocus ? "#2E7D32" : "#79747E"
+        border.color: input.activeFocus ? Theme.brand : Theme.fieldOutline
     }
     // The label sits on the outline, over a white gap.
     Rectangle {
@@ -24,13 +25,13 @@ Item {
         y: outline.y - height / 2
         width: label.implicitWidth + 8
         height: label.implicitHeight
-        color: "#FFFFFF"
+        color: Theme.paper
         Text {
             id: label
             anchors.centerIn: parent
             text: "Mobile Number"
-            font.pixelSize: 12
-            color: input.activeFocus ? "#2E7D32" : "#49454F"
+            font.pixelSize: Theme.fontCaption
+            color: input.activeFocus ? Theme.brand : Theme.textBody
         }
     }
     Row {
@@ -42,18 +43,18 @@ Item {
         Text {
             id: prefix
             text: "+91 "
-            font.pixelSize: 16
+            font.pixelSize: Theme.fontLarge
             font.bold: true
-            color: "#1C1B1F"
+            color: Theme.textTitle
         }
         TextInput {
             id: input
             objectName: "mobileInput"
             width: parent.width - prefix.width
-            font.pixelSize: 16
-            color: "#1C1B1F"
+            font.pixelSize: Theme.fontLarge
+            color: Theme.textTitle
             selectByMouse: true
-            selectionColor: "#A5D6A7"
+            selectionColor: Theme.selection
             inputMethodHints: Qt.ImhDigitsOnly
             focus: true
             activeFocusOnTab: true

@@ -1,10 +1,11 @@
 import QtQuick
+import Scriva.Shell 1.0
 import QtQuick.Templates as T
 
 // A slider drawn with plain items: a track, its filled part up to the thumb, and the thumb.
 T.Slider {
     id: root
-    property color accent: "#2E7D32"
+    property color accent: Theme.brand
 
     implicitWidth: 200
     implicitHeight: 28
@@ -19,7 +20,7 @@ T.Slider {
         Rectangle {
             anchors.fill: parent
             radius: 2
-            color: "#C8E6C9"
+            color: Theme.sliderTrack
         }
         Rectangle {
             width: root.visualPosition * parent.width
@@ -36,7 +37,7 @@ T.Slider {
         height: 18
         radius: 9
         color: root.pressed ? Qt.darker(root.accent, 1.2) : root.accent
-        border.color: "#FFFFFF"
+        border.color: Theme.paper
         border.width: 2
     }
 }

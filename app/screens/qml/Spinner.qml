@@ -1,10 +1,11 @@
 import QtQuick
+import Scriva.Shell 1.0
 
 // A turning arc. It turns only while the window can be seen: under the
 // software renderer a running animation costs a good part of a core.
 Item {
     id: root
-    property color color: "#2E7D32"
+    property color color: Theme.brand
     property real size: 36
     property real lineWidth: 4
     readonly property bool turning: visible && Window.window !== null

@@ -1,11 +1,12 @@
 import QtQuick
+import Scriva.Shell 1.0
 
 // The first screen: the logo, a spinner and the starting notice; after the
 // start-up check, the next screen or the no-connection dialog.
 Rectangle {
     id: root
     required property QtObject screenState
-    color: "#FFFFFF"
+    color: Theme.paper
 
     Component.onCompleted: screenState.start()
 
@@ -21,13 +22,13 @@ Rectangle {
         Spinner {
             objectName: "splashSpinner"
             anchors.horizontalCenter: parent.horizontalCenter
-            color: "#2E7D32"
+            color: Theme.brand
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Scriva is starting..."
-            color: "#757575"
-            font.pixelSize: 16
+            color: Theme.textCaption
+            font.pixelSize: Theme.fontLarge
             font.weight: Font.Medium
         }
     }

@@ -3,7 +3,7 @@ import Scriva.Shell 1.0
 
 // The view's root: a white page with the wrapper that every screen is shown in.
 Rectangle {
-    color: "#FFFFFF"
+    color: Theme.paper
 
     AccessibilityHidden {
         objectName: "screenHost"

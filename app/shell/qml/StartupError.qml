@@ -6,7 +6,7 @@ Rectangle {
     id: root
     required property string message
     required property QtObject page
-    color: "#FFFFFF"
+    color: Theme.paper
 
     AccessibilityHidden {
     anchors.fill: parent
@@ -19,16 +19,16 @@ Rectangle {
         Text {
             width: parent.width
             text: "Scriva cannot start"
-            color: "#B3261E"
-            font.pixelSize: 20
+            color: Theme.startupErrorTitle
+            font.pixelSize: Theme.fontTitle
             font.weight: Font.Medium
             horizontalAlignment: Text.AlignHCenter
         }
         Text {
             width: parent.width
             text: root.message
-            color: "#424242"
-            font.pixelSize: 14
+            color: Theme.textSecondary
+            font.pixelSize: Theme.fontBody
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
         }
@@ -36,12 +36,12 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             width: 120; height: 40
             radius: 20
-            color: closeArea.pressed ? "#1B5E20" : "#2E7D32"
+            color: closeArea.pressed ? Theme.brandPressed : Theme.brand
             Text {
                 anchors.centerIn: parent
                 text: "Close"
-                color: "#FFFFFF"
-                font.pixelSize: 14
+                color: Theme.onPrimary
+                font.pixelSize: Theme.fontBody
                 font.weight: Font.Medium
             }
             MouseArea {

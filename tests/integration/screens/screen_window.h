@@ -1,8 +1,10 @@
 #pragma once
 
 // One screen's QML, built as the navigator builds it (its state handed in as
-// screenState), in a 550 by 450 window on the offscreen platform.
+// screenState, the application's theme beside it), in a 550 by 450 window on
+// the offscreen platform.
 #include "fonts.h"
+#include "my_desktop_app.h"
 #include "qr_code_item.h"
 #include "run_task.h"
 
@@ -31,6 +33,8 @@ public:
             registerEmbeddedFonts();
             QGuiApplication::setFont(applicationFont());
             qmlRegisterType<QrCodeItem>("Scriva.Screens", 1, 0, "QrCode");
+            static Theme theme(QColor::fromRgba(MyDesktopApp::seedColor));
+            theme.exposeToQml();
             return true;
         }();
         (void)registered;

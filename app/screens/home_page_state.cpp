@@ -145,7 +145,13 @@ void HomePageState::startUp() {
     m_blinkController->setLoopCount(-1);
     connect(m_blinkController.get(), &QVariantAnimation::valueChanged, this,
             &HomePageState::blinkValueChanged);
-    m_blinkController->start();
+    m_blinkStepper = std::make_unique<QTimer>();
+    m_blinkStepper->setInterval(m_timings.blinkStep);
+    connect(m_blinkStepper.get(), &QTimer::timeout, this, [this] {
+        const int next = m_blinkController->currentTime() + static_cast<int>(m_timings.blinkStep.count());
+        m_blinkController->setCurrentTime(next % m_blinkController->duration());
+    });
+    m_blinkStepper->start();
 
     startInBackground(lcScreens(), "Loading the typing speed", loadTypingSpeed());
     startStatusPolling();
@@ -160,17 +166,18 @@ void HomePageState::teardown() {
     if (m_statusMonitor) m_statusMonitor->stop();
     if (m_doorbell) m_doorbell->stop();
     if (m_relay) m_relay->stopTextPolling();
+    m_blinkStepper.reset();
     m_blinkController.reset();
     disconnect(m_connectivitySubscription);
     writeStatusInBackground(QLatin1String(record::kOffline), std::nullopt);
 }
 
 void HomePageState::setBlinkPaused(bool paused) {
-    if (!m_blinkController) return;
+    if (!m_blinkStepper) return;
     if (paused) {
-        m_blinkController->pause();
-    } else if (m_blinkController->state() == QAbstractAnimation::Paused) {
-        m_blinkController->resume();
+        m_blinkStepper->stop();
+    } else if (!m_blinkStepper->isActive()) {
+        m_blinkStepper->start();
     }
 }
 

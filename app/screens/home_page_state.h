@@ -47,6 +47,9 @@ struct HomeTimings {
     std::chrono::milliseconds closeWriteLimit{3000};
     std::chrono::milliseconds closeDelay{500};
     std::chrono::milliseconds blinkHalfPeriod{800};
+    // The pulse moves in steps this far apart, not with every frame: under
+    // the software renderer each step repaints the card's edge.
+    std::chrono::milliseconds blinkStep{100};
 };
 
 // The home screen's state: the screen's lifecycle, the typing speed and the
@@ -153,7 +156,8 @@ private:
     bool m_isConnected = false;
     double m_typingSpeed = kDefaultTypingSpeed;
 
-    std::unique_ptr<QVariantAnimation> m_blinkController;
+    std::unique_ptr<QVariantAnimation> m_blinkController;  // the pulse's curve, moved by the stepper
+    std::unique_ptr<QTimer> m_blinkStepper;
     QMetaObject::Connection m_connectivitySubscription;
     QMetaObject::Connection m_windowListener;
     bool m_shown = false;

@@ -1,26 +1,97 @@
 import QtQuick
+import Scriva.Shell 1.0
 
-// A white card with rounded corners and a soft edge beneath it, drawn with
-// plain rectangles so that it shows under the software renderer.
+// A white card with rounded corners, an edge and a soft shadow beneath it,
+// drawn with plain rectangles so that it shows under the software renderer.
+// The edge is not the face's border but eight pieces of its own around the
+// face (four sides, four corners): when its colour changes, as the status
+// card's pulse has it do several times a second, the software renderer
+// repaints those thin strips alone, not the whole card and all that is on it.
+// It looks the same as a border: the corners are quarter discs in the edge's
+// colour, with the face, smaller by the edge's width, over their inside.
 Item {
     id: root
     property real radius: 16
-    property color color: "#FFFFFF"
-    property alias border: face.border
-    default property alias content: face.data
+    property color color: Theme.paper
+    // width and color, as a Rectangle's border.
+    property alias border: edge
+    default property alias content: contentArea.data
+
+    component Edge: QtObject {
+        property real width: 1
+        property color color: Theme.cardEdge
+    }
+    Edge { id: edge }
+    // As the renderer reckons them: whole pixels; no edge while it is invisible.
+    readonly property int cornerRadius: Math.floor(Math.min(width / 2, height / 2, radius))
+    readonly property int edgeWidth: edge.color.a > 0 ? Math.round(Math.min(edge.width, width / 2, height / 2)) : 0
+
+    component Corner: Item {
+        property bool atRight
+        property bool atBottom
+        x: atRight ? root.width - root.cornerRadius : 0
+        y: atBottom ? root.height - root.cornerRadius : 0
+        width: root.cornerRadius
+        height: root.cornerRadius
+        visible: root.edgeWidth > 0
+        clip: true
+        Rectangle {
+            x: parent.atRight ? -root.cornerRadius : 0
+            y: parent.atBottom ? -root.cornerRadius : 0
+            width: 2 * root.cornerRadius
+            height: 2 * root.cornerRadius
+            radius: root.cornerRadius
+            color: edge.color
+        }
+    }
+    component Side: Rectangle {
+        visible: root.edgeWidth > 0
+        color: edge.color
+    }
 
     Rectangle {  // shadow
         anchors.fill: parent
         anchors.topMargin: 2
         anchors.bottomMargin: -2
         radius: root.radius
-        color: "#14000000"
+        color: Theme.cardShadow
     }
-    Rectangle {
-        id: face
-        anchors.fill: parent
-        radius: root.radius
+    Corner {}
+    Corner { atRight: true }
+    Corner { atBottom: true }
+    Corner { atRight: true; atBottom: true }
+    Side {  // top
+        x: root.cornerRadius
+        width: root.width - 2 * root.cornerRadius
+        height: root.edgeWidth
+    }
+    Side {  // bottom
+        x: root.cornerRadius
+        y: root.height - root.edgeWidth
+        width: root.width - 2 * root.cornerRadius
+        height: root.edgeWidth
+    }
+    Side {  // left
+        y: root.cornerRadius
+        width: root.edgeWidth
+        height: root.height - 2 * root.cornerRadius
+    }
+    Side {  // right
+        x: root.width - root.edgeWidth
+        y: root.cornerRadius
+        width: root.edgeWidth
+        height: root.height - 2 * root.cornerRadius
+    }
+    Rectangle {  // face
+        x: root.edgeWidth
+        y: root.edgeWidth
+        width: root.width - 2 * root.edgeWidth
+        height: root.height - 2 * root.edgeWidth
+        radius: Math.max(0, root.cornerRadius - root.edgeWidth)
         color: root.color
-        border.color: "#0F000000"
+    }
+    Item {
+        id: contentArea
+        anchors.fill: parent
     }
 }

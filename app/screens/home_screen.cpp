@@ -10,11 +10,6 @@ bool pulseWhileUnseen() { return qEnvironmentVariableIntValue("SCRIVA_KEEP_ANIMA
 
 HomeScreen::HomeScreen(QString mobileNumber, HomeServices services, HomeTimings timings, QObject* parent)
     : QObject(parent), m_page(std::make_unique<HomePage>(std::move(mobileNumber), std::move(services), timings)) {
-    // Looked up once: a key the catalogue lacks fails here, not in the middle of a redraw.
-    const LocalizationService& catalogue = LocalizationService::instance();
-    for (const char* key : {"id", "typing_speed", "slow", "fast", "logout", "works_with", "logout_confirm", "yes", "no"}) {
-        m_texts.insert(QLatin1String(key), catalogue.getTranslatedValue(QLatin1String(key)));
-    }
     connect(homeState(), &HomePageState::loginScreenRequested, this, &HomeScreen::loginScreenRequested);
 }
 

@@ -15,7 +15,6 @@ namespace scriva {
 class HomeScreen : public QObject {
     Q_OBJECT
     Q_PROPERTY(QObject* state READ state CONSTANT)
-    Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
     Q_PROPERTY(bool windowShown READ windowShown WRITE setWindowShown NOTIFY windowShownChanged)
 
 public:
@@ -24,8 +23,6 @@ public:
 
     HomePageState* homeState() const { return m_page->statePointer(); }
     QObject* state() const { return homeState(); }
-    // The catalogue texts the screen shows, by key.
-    QVariantMap texts() const { return m_texts; }
     bool windowShown() const { return m_windowShown; }
     void setWindowShown(bool shown);
 
@@ -39,7 +36,6 @@ signals:
 
 private:
     std::unique_ptr<HomePage> m_page;
-    QVariantMap m_texts;
     bool m_windowShown = true;
     bool m_started = false;
 };

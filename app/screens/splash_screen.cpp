@@ -18,10 +18,6 @@ SplashScreen::SplashScreen(SplashServices services, QObject* parent)
 
 SplashScreen::~SplashScreen() = default;
 
-QString SplashScreen::text(const char* key) const {
-    return m_localizationService.getTranslatedValue(QLatin1String(key));
-}
-
 void SplashScreen::start() {
     if (m_started) return;
     m_started = true;

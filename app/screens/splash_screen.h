@@ -25,18 +25,12 @@ struct SplashServices {
 class SplashScreen : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool noInternetShown READ noInternetShown NOTIFY noInternetShownChanged)
-    Q_PROPERTY(QString internetErrorTitle READ internetErrorTitle CONSTANT)
-    Q_PROPERTY(QString internetErrorText READ internetErrorText CONSTANT)
-    Q_PROPERTY(QString closeText READ closeText CONSTANT)
 
 public:
     explicit SplashScreen(SplashServices services, QObject* parent = nullptr);
     ~SplashScreen() override;
 
     bool noInternetShown() const { return m_noInternetShown; }
-    QString internetErrorTitle() const { return text("internet_error"); }
-    QString internetErrorText() const { return text("internet_check"); }
-    QString closeText() const { return text("close"); }
     bool shown() const { return m_shown; }
 
     // Called once the screen is on display: starts checkState.
@@ -54,8 +48,6 @@ signals:
     void noInternetShownChanged();
 
 private:
-    QString text(const char* key) const;
-
     const SplashServices m_services;
     LocalizationService& m_localizationService;
     CloseEndsProgram m_closeEndsProgram;

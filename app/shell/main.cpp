@@ -9,6 +9,7 @@
 #include "log_file.h"
 #include "my_desktop_app.h"
 #include "process_exit.h"
+#include "qml_catalogue.h"
 #include "screen_info.h"
 #include "screen_navigator.h"
 #include "shell_log.h"
@@ -63,6 +64,7 @@ T& requireService(runtime::QtEngine& engine, const char* what) {
 void initializeToolkit() {
     installAccessibilityHiding();
     qmlRegisterType<AccessibilityHiddenItem>("Scriva.Shell", 1, 0, "AccessibilityHidden");
+    QmlCatalogue::exposeToQml();
 }
 
 // Runs one of the window steps; a failure ends that step and is logged. The

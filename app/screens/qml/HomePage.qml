@@ -8,7 +8,6 @@ Rectangle {
     id: root
     required property QtObject screenState
     readonly property QtObject home: screenState.state
-    readonly property var texts: screenState.texts
     color: Theme.homeBackground
 
     Component.onCompleted: screenState.show()
@@ -67,7 +66,7 @@ Rectangle {
                         Column {
                             anchors.verticalCenter: parent.verticalCenter
                             Text {
-                                text: "Scriva (स्क्रिवा)"
+                                text: qsTr("Scriva (स्क्रिवा)")
                                 color: Theme.brand
                                 font.pixelSize: Theme.fontHeadline
                                 // Extra bold: Roboto has no 800 face, and the toolkit would fall back to
@@ -75,7 +74,7 @@ Rectangle {
                                 font.weight: Font.Black
                             }
                             Text {
-                                text: "Tarvena Solutions Pvt. Ltd."
+                                text: qsTr("Tarvena Solutions Pvt. Ltd.")
                                 color: Theme.textCaption
                                 font.pixelSize: Theme.fontCaption
                                 font.letterSpacing: 1.2
@@ -107,7 +106,7 @@ Rectangle {
                             }
                             Text {
                                 objectName: "idLine"
-                                text: root.texts["id"] + ": " + root.home.mobileNumber
+                                text: Catalogue.text("id") + ": " + root.home.mobileNumber
                                 font.pixelSize: Theme.fontBody
                                 font.bold: true
                                 color: Theme.textStrong
@@ -156,7 +155,7 @@ Rectangle {
                                 height: 100
                                 text: root.home.mobileNumber
                                 Accessible.role: Accessible.Graphic
-                                Accessible.name: "qr code"
+                                Accessible.name: qsTr("qr code")
                             }
                         }
                         Column {  // separator
@@ -173,7 +172,7 @@ Rectangle {
                             Text {
                                 id: orText
                                 anchors.horizontalCenter: parent.horizontalCenter
-                                text: "OR"
+                                text: qsTr("OR")
                                 color: Theme.textFaint
                                 font.pixelSize: Theme.fontSmall
                                 font.bold: true
@@ -201,7 +200,7 @@ Rectangle {
                                     anchors.centerIn: parent
                                     width: parent.width - 16
                                     horizontalAlignment: Text.AlignHCenter
-                                    text: "Auto Connect is On"
+                                    text: qsTr("Auto Connect is On")
                                     color: Theme.brand
                                     font.pixelSize: Theme.fontBody
                                     font.bold: true
@@ -279,7 +278,7 @@ Rectangle {
                             width: parent.width - 24
                             spacing: 2
                             Text {
-                                text: root.texts["typing_speed"]
+                                text: Catalogue.text("typing_speed")
                                 font.pixelSize: Theme.fontSmall
                                 font.bold: true
                                 color: Theme.textSecondary
@@ -289,7 +288,7 @@ Rectangle {
                                 spacing: 6
                                 Text {
                                     id: slowText
-                                    text: root.texts["slow"]
+                                    text: Catalogue.text("slow")
                                     font.pixelSize: Theme.fontCaption
                                     color: Theme.textMuted
                                     anchors.verticalCenter: parent.verticalCenter
@@ -326,7 +325,7 @@ Rectangle {
                                 }
                                 Text {
                                     id: fastText
-                                    text: root.texts["fast"]
+                                    text: Catalogue.text("fast")
                                     font.pixelSize: Theme.fontCaption
                                     color: Theme.textMuted
                                     anchors.verticalCenter: parent.verticalCenter
@@ -347,7 +346,7 @@ Rectangle {
                     filled: false
                     fillColor: Theme.danger
                     iconCode: 0xe9ba
-                    text: root.texts["logout"]
+                    text: Catalogue.text("logout")
                     fontSize: Theme.fontBody
                     bold: true
                     onClicked: logoutDialog.open()
@@ -356,7 +355,7 @@ Rectangle {
                     anchors.right: parent.right
                     anchors.rightMargin: 4
                     anchors.verticalCenter: parent.verticalCenter
-                    text: root.texts["works_with"]
+                    text: Catalogue.text("works_with")
                     color: Theme.textCaption
                     font.pixelSize: Theme.fontCaption
                 }
@@ -367,21 +366,21 @@ Rectangle {
     AppDialog {
         id: logoutDialog
         objectName: "logoutDialog"
-        title: root.texts["logout"]
+        title: Catalogue.text("logout")
         iconCode: 0xe9ba
         iconColor: Theme.danger
-        message: root.texts["logout_confirm"]
+        message: Catalogue.text("logout_confirm")
         messageSize: Theme.fontLarge
         AppButton {
             objectName: "noButton"
-            text: root.texts["no"]
+            text: Catalogue.text("no")
             filled: false
             fillColor: Theme.textSecondary
             onClicked: logoutDialog.close()
         }
         AppButton {
             objectName: "yesButton"
-            text: root.texts["yes"]
+            text: Catalogue.text("yes")
             fillColor: Theme.danger
             textColor: Theme.onPrimary
             bold: true

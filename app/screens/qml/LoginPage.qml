@@ -44,7 +44,7 @@ Rectangle {
                 Text {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
-                    text: "Scriva (स्क्रिवा)"
+                    text: qsTr("Scriva (स्क्रिवा)")
                     color: Theme.brand
                     font.pixelSize: Theme.fontHeadline
                     // Extra bold: Roboto has no 800 face, and the toolkit would fall back to
@@ -56,7 +56,7 @@ Rectangle {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    text: "Enter the same number you used in the 'Dicto' app."
+                    text: qsTr("Enter the same number you used in the 'Dicto' app.")
                     color: Theme.textCaption
                     font.pixelSize: Theme.fontSmall
                 }
@@ -76,7 +76,7 @@ Rectangle {
                         anchors.fill: parent
                         visible: !root.screenState.busy
                         radius: 10
-                        text: "Login"
+                        text: qsTr("Login")
                         fillColor: Theme.brand
                         textColor: Theme.onPrimary
                         fontSize: Theme.fontLarge
@@ -100,14 +100,14 @@ Rectangle {
     AppDialog {
         id: information
         objectName: "informationDialog"
-        title: "Information"
+        title: qsTr("Information")
         iconCode: 0xe001
         iconColor: Theme.alertIcon
         message: root.screenState.errorMessage
         messageSize: Theme.fontLarge
         AppButton {
             objectName: "okButton"
-            text: "OK"
+            text: qsTr("OK")
             filled: false
             onClicked: information.close()
         }

@@ -29,7 +29,7 @@ Item {
         Text {
             id: label
             anchors.centerIn: parent
-            text: "Mobile Number"
+            text: qsTr("Mobile Number")
             font.pixelSize: Theme.fontCaption
             color: input.activeFocus ? Theme.brand : Theme.textBody
         }
@@ -59,7 +59,7 @@ Item {
             focus: true
             activeFocusOnTab: true
             Accessible.role: Accessible.EditableText
-            Accessible.name: "Mobile Number"
+            Accessible.name: qsTr("Mobile Number")
             clip: true
             // Typed or pasted, the text goes through the state's filter; the
             // cursor stays after what the user put in.

@@ -26,7 +26,7 @@ Rectangle {
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "Scriva is starting..."
+            text: qsTr("Scriva is starting...")
             color: Theme.textCaption
             font.pixelSize: Theme.fontLarge
             font.weight: Font.Medium
@@ -36,13 +36,13 @@ Rectangle {
     AppDialog {
         id: noInternet
         objectName: "noInternetDialog"
-        title: root.screenState.internetErrorTitle
-        message: root.screenState.internetErrorText
+        title: Catalogue.text("internet_error")
+        message: Catalogue.text("internet_check")
         dismissable: false
         visible: root.screenState.noInternetShown
         AppButton {
             objectName: "closeButton"
-            text: root.screenState.closeText
+            text: Catalogue.text("close")
             filled: false
             onClicked: root.screenState.closeProgram()
         }

@@ -18,7 +18,7 @@ Rectangle {
 
         Text {
             width: parent.width
-            text: "Scriva cannot start"
+            text: qsTr("Scriva cannot start")
             color: Theme.startupErrorTitle
             font.pixelSize: Theme.fontTitle
             font.weight: Font.Medium
@@ -39,7 +39,7 @@ Rectangle {
             color: closeArea.pressed ? Theme.brandPressed : Theme.brand
             Text {
                 anchors.centerIn: parent
-                text: "Close"
+                text: qsTr("Close")
                 color: Theme.onPrimary
                 font.pixelSize: Theme.fontBody
                 font.weight: Font.Medium

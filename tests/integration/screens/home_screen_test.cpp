@@ -56,17 +56,11 @@ signals:
 class ShownScreen : public QObject {
     Q_OBJECT
     Q_PROPERTY(QObject* state MEMBER state CONSTANT)
-    Q_PROPERTY(QVariantMap texts MEMBER texts CONSTANT)
     Q_PROPERTY(bool windowShown MEMBER windowShown)
 public:
-    explicit ShownScreen(ShownFields* fields) : state(fields) {
-        for (const char* key : {"id", "typing_speed", "slow", "fast", "logout", "works_with", "logout_confirm", "yes", "no"}) {
-            texts.insert(QLatin1String(key), LocalizationService::instance().getTranslatedValue(QLatin1String(key)));
-        }
-    }
+    explicit ShownScreen(ShownFields* fields) : state(fields) {}
     Q_INVOKABLE void show() {}
     QObject* state;
-    QVariantMap texts;
     bool windowShown = true;
 };
 

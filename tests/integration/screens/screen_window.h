@@ -5,6 +5,7 @@
 // the offscreen platform.
 #include "fonts.h"
 #include "my_desktop_app.h"
+#include "qml_catalogue.h"
 #include "qr_code_item.h"
 #include "run_task.h"
 
@@ -35,6 +36,7 @@ public:
             qmlRegisterType<QrCodeItem>("Scriva.Screens", 1, 0, "QrCode");
             static Theme theme(QColor::fromRgba(MyDesktopApp::seedColor));
             theme.exposeToQml();
+            QmlCatalogue::exposeToQml();
             return true;
         }();
         (void)registered;

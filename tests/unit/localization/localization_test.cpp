@@ -1,5 +1,7 @@
 #include "localization_service.h"
-#include "run_task.h"
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -63,4 +65,24 @@ TEST(LocalizationService, UnknownKeyIsAnErrorNotAText) {
         EXPECT_THROW(LocalizationService::instance().getTranslatedValue(key), UnknownCatalogueKey)
             << '"' << key << '"';
     }
+}
+
+// A screen that names a key the catalogue lacks would show an empty text:
+// every key the QML asks for must be there.
+TEST(LocalizationService, HoldsEveryKeyTheScreensAskFor) {
+    const QRegularExpression lookup(QStringLiteral(R"re(Catalogue\.text\("([^"]*)"\))re"));
+    int asked = 0;
+    QDirIterator files(QStringLiteral(SCRIVA_QML_DIR), {QStringLiteral("*.qml")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        const QString qml = QString::fromUtf8(file.readAll());
+        for (const QRegularExpressionMatch& match : lookup.globalMatch(qml)) {
+            ++asked;
+            EXPECT_NO_THROW(LocalizationService::instance().getTranslatedValue(match.captured(1)))
+                << file.fileName().toStdString();
+        }
+    }
+    EXPECT_GT(asked, 0) << "no Catalogue.text lookups found under " << SCRIVA_QML_DIR;
 }

@@ -3,7 +3,7 @@
 // Whether keys sent now would reach the window the user typed into. Qt-free,
 // so that it builds with MinGW.
 
-#include "../typing_block.h"
+#include "typing_block.h"
 #include "keyboard_api.h"
 
 #include <optional>

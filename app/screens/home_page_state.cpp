@@ -6,6 +6,8 @@
 #include <QCoro/QCoroTimer>
 #include <QLoggingCategory>
 
+#include <cmath>
+
 #include "preferences.h"
 
 namespace scriva {
@@ -68,7 +70,9 @@ QString HomePageState::text(const char* key) const {
 }
 
 double HomePageState::blinkValue() const {
-    return m_blinkController ? m_blinkController->currentValue().toDouble() : 0.0;
+    // Up from 0 to 1 in the first half period, back down in the second.
+    const double half = static_cast<double>(m_timings.blinkHalfPeriod.count());
+    return 1.0 - std::abs(static_cast<double>(m_blinkPhase.count()) / half - 1.0);
 }
 
 QString HomePageState::typingUnavailableTitle() const {
@@ -137,21 +141,12 @@ void HomePageState::startUp() {
     }
     updateLocalizedStrings();
 
-    m_blinkController = std::make_unique<QVariantAnimation>();
-    m_blinkController->setStartValue(0.0);
-    m_blinkController->setKeyValueAt(0.5, 1.0);
-    m_blinkController->setEndValue(0.0);
-    m_blinkController->setDuration(static_cast<int>(2 * m_timings.blinkHalfPeriod.count()));
-    m_blinkController->setLoopCount(-1);
-    connect(m_blinkController.get(), &QVariantAnimation::valueChanged, this,
-            &HomePageState::blinkValueChanged);
-    m_blinkStepper = std::make_unique<QTimer>();
-    m_blinkStepper->setInterval(m_timings.blinkStep);
-    connect(m_blinkStepper.get(), &QTimer::timeout, this, [this] {
-        const int next = m_blinkController->currentTime() + static_cast<int>(m_timings.blinkStep.count());
-        m_blinkController->setCurrentTime(next % m_blinkController->duration());
+    m_blinkStepper.setInterval(m_timings.blinkStep);
+    connect(&m_blinkStepper, &QTimer::timeout, this, [this] {
+        m_blinkPhase = (m_blinkPhase + m_timings.blinkStep) % (2 * m_timings.blinkHalfPeriod);
+        emit blinkValueChanged();
     });
-    m_blinkStepper->start();
+    m_blinkStepper.start();
 
     startInBackground(lcScreens(), "Loading the typing speed", loadTypingSpeed());
     startStatusPolling();
@@ -166,18 +161,19 @@ void HomePageState::teardown() {
     if (m_statusMonitor) m_statusMonitor->stop();
     if (m_doorbell) m_doorbell->stop();
     if (m_relay) m_relay->stopTextPolling();
-    m_blinkStepper.reset();
-    m_blinkController.reset();
+    m_blinkStepper.stop();
+    m_blinkPhase = {};
+    emit blinkValueChanged();
     disconnect(m_connectivitySubscription);
     writeStatusInBackground(QLatin1String(record::kOffline), std::nullopt);
 }
 
 void HomePageState::setBlinkPaused(bool paused) {
-    if (!m_blinkStepper) return;
+    if (!m_shown) return;
     if (paused) {
-        m_blinkStepper->stop();
-    } else if (!m_blinkStepper->isActive()) {
-        m_blinkStepper->start();
+        m_blinkStepper.stop();
+    } else if (!m_blinkStepper.isActive()) {
+        m_blinkStepper.start();
     }
 }
 

@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
-#include <QVariantAnimation>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -156,8 +155,8 @@ private:
     bool m_isConnected = false;
     double m_typingSpeed = kDefaultTypingSpeed;
 
-    std::unique_ptr<QVariantAnimation> m_blinkController;  // the pulse's curve, moved by the stepper
-    std::unique_ptr<QTimer> m_blinkStepper;
+    QTimer m_blinkStepper;  // runs while the pulse moves
+    std::chrono::milliseconds m_blinkPhase{0};  // within one period of twice blinkHalfPeriod
     QMetaObject::Connection m_connectivitySubscription;
     QMetaObject::Connection m_windowListener;
     bool m_shown = false;

@@ -3,7 +3,6 @@
 #include "home_page.h"
 
 #include <QObject>
-#include <QVariantMap>
 
 #include <memory>
 

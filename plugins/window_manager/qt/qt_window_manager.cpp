@@ -1,11 +1,36 @@
 #include "qt_window_manager.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QQuickWindow>
+#include <qpa/qplatformnativeinterface.h>
+
+#include <cstdint>
 
 #include <stdexcept>
 
 namespace scriva {
+
+namespace {
+
+// X11 drops a focus request stamped earlier than the last focus change, and
+// Qt stamps requests with the time of the last event it saw, which can be
+// long ago for a window that sat behind others. Taking the server's time now
+// is sound only when the user has just asked for this window.
+void stampRequestsWithServerTimeNow(QWindow& window) {
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    QScreen* screen = window.screen();
+    if (!native || !screen || QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    using SetTime = void (*)(QScreen*, std::uint32_t);
+    // The plugin hands out every function under one type; void (*)() is the
+    // neutral type to convert through.
+    const auto setTime = reinterpret_cast<SetTime>(
+        reinterpret_cast<void (*)()>(native->nativeResourceFunctionForScreen("setapptime")));
+    const auto now = reinterpret_cast<quintptr>(native->nativeResourceForScreen("gettimestamp", screen));
+    if (setTime && now) setTime(screen, static_cast<std::uint32_t>(now));
+}
+
+}  // namespace
 
 QtWindowManager::QtWindowManager(QWindow& window, QObject* parent) : WindowManager(parent), m_window(&window) {
     window.installEventFilter(this);
@@ -142,6 +167,9 @@ bool QtWindowManager::isPreventClose() {
 
 void QtWindowManager::show() {
     QWindow& w = window();
+    // A window that is already shown comes forward at the user's request: a
+    // second start or the tray's Show.
+    if (w.isVisible()) stampRequestsWithServerTimeNow(w);
     if (w.windowStates().testFlag(Qt::WindowMinimized)) {
         w.showNormal();
     } else {

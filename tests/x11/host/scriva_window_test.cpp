@@ -171,6 +171,9 @@ TEST_F(ScrivaWindowTest, ASecondStartBringsTheFirstWindowForwardAndEndsAndAKille
     const std::optional<Window> window = waitForWindow();
     ASSERT_TRUE(window) << m_scriva.readAll().toStdString();
     ASSERT_TRUE(waitUntilSizeIsFixed(*window));
+    // Activation waits for the map to come back, so once the window has the
+    // focus its raise is done too and cannot land above the covering window.
+    ASSERT_TRUE(spinUntil([&] { return s_x11->focusedWindow() == *window; }));
 
     // Another program's window covers it and has the focus.
     const Window other = s_x11->createFocusedWindow(s_x11->geometry(*window).adjusted(-20, -20, 20, 20));

@@ -15,8 +15,12 @@ namespace scriva {
 
 MyDesktopApp::MyDesktopApp(runtime::QtEngine& engine, ScreenNavigator& navigator, QObject* parent)
     : QObject(parent), m_engine(engine), m_navigator(navigator), m_theme(QColor::fromRgba(seedColor)) {
-    // Here rather than in run(): the start-up error page reads it too.
+    // Here rather than in run(): the start-up error page uses them too.
     m_theme.exposeToQml();
+    registerEmbeddedFonts();
+    QGuiApplication::setFont(applicationFont());
+    // Qt drops application fonts when it rebuilds its font database.
+    connect(&m_engine, &runtime::QtEngine::systemFontsReloaded, this, [] { registerEmbeddedFonts(); });
 }
 
 void MyDesktopApp::run() {
@@ -26,10 +30,6 @@ void MyDesktopApp::run() {
 #ifdef Q_OS_WIN
     QGuiApplication::setApplicationDisplayName(title());
 #endif
-    registerEmbeddedFonts();
-    QGuiApplication::setFont(applicationFont());
-    // Qt drops application fonts when it rebuilds its font database.
-    connect(&m_engine, &runtime::QtEngine::systemFontsReloaded, this, [] { registerEmbeddedFonts(); });
     QLocale::setDefault(locale());
     m_engine.qmlEngine().setUiLanguage(locale().name());
 

@@ -6,7 +6,6 @@
 #include <qpa/qplatformnativeinterface.h>
 
 #include <cstdint>
-
 #include <stdexcept>
 
 namespace scriva {

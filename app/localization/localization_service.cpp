@@ -53,6 +53,11 @@ LocalizationService::Table englishTable() {
          "Your system is using Wayland, which is not supported by the typing feature.\n\nTo make "
          "it work, you may need to log out and switch your session to 'X11' or 'Xorg' from the "
          "login screen."},
+        {"linux_no_keycode_title", "No Free Key Codes"},
+        {"linux_no_keycode_content",
+         "Scriva types through key codes that no key of the keyboard uses, and this X display has "
+         "none left. Close programs that remap keys, or sign out and in again, then start Scriva "
+         "again."},
     };
 }
 

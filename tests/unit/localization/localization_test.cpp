@@ -17,9 +17,11 @@ TEST(LocalizationService, OneSharedInstanceThatInitialisesAtOnce) {
 
 TEST(LocalizationService, EnglishTableHoldsTheCatalogueInOrder) {
     const auto& english = LocalizationService::instance().languages().at("English");
-    ASSERT_EQ(english.size(), 37u);
+    ASSERT_EQ(english.size(), 39u);
     EXPECT_EQ(english.front().first, "login_title");
-    EXPECT_EQ(english.back().first, "linux_wayland_content");
+    EXPECT_EQ(english[english.size() - 3].first, "linux_wayland_content");
+    EXPECT_EQ(english[english.size() - 2].first, "linux_no_keycode_title");
+    EXPECT_EQ(english.back().first, "linux_no_keycode_content");
 }
 
 TEST(LocalizationService, LooksUpExactTexts) {
@@ -38,6 +40,10 @@ TEST(LocalizationService, LooksUpExactTexts) {
         {"keyboard_switch_notice",
          "Your computer's keyboard was set to a different layout (like Google Input or InScript). "
          "For accurate and fast typing, we have switched to the English keyboard."},
+        {"linux_no_keycode_title", "No Free Key Codes"},
+        {"linux_no_keycode_content",
+         "Scriva types through key codes that no key of the keyboard uses, and this X display has none "
+         "left. Close programs that remap keys, or sign out and in again, then start Scriva again."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(LocalizationService::instance().getTranslatedValue(c.key), c.text) << c.key;

@@ -24,7 +24,7 @@ packages=(
   # build
   cmake ninja-build pkg-config g++ git
   qt6-base-dev qt6-base-private-dev qt6-declarative-dev qcoro-qt6-dev nlohmann-json3-dev libqrcodegencpp-dev
-  libgtest-dev libgmock-dev libxtst-dev libx11-dev
+  libgtest-dev libgmock-dev libxtst-dev libxres-dev libx11-dev
   # QML modules the screens load at run time
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-templates qml6-module-qtquick-window qml6-module-qtqml-workerscript

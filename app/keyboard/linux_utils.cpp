@@ -18,14 +18,17 @@ bool isWaylandSession() {
 }  // namespace
 
 LinuxUtils::LinuxUtils(std::chrono::milliseconds settle) {
-    if (!isWaylandSession()) m_typist = x11::SpareKeycodeTypist::open(settle);
+    if (isWaylandSession()) return;
+    auto opened = x11::SpareKeycodeTypist::open(settle);
+    m_typist = std::move(opened.typist);
+    m_noFreeKeycode = !m_typist && opened.failure == x11::SpareKeycodeTypist::OpenFailure::NoFreeKeycode;
 }
 
 LinuxUtils::~LinuxUtils() = default;
 
 QCoro::Task<> LinuxUtils::typeText(QString text, double typingSpeed) {
     if (!m_typist) throw TypingUnavailableError();
-    co_await scriva::typeText(m_typist, std::move(text), typingSpeed, waitPrecisely, pauseListener());
+    co_await scriva::typeText(m_typist, std::move(text), typingSpeed, pacedWait(), pauseListener());
 }
 
 std::optional<TypingBlock> LinuxUtils::typingBlocked() {
@@ -40,6 +43,9 @@ QCoro::Task<bool> LinuxUtils::switchKeyboardIfNecessary() {
 
 std::optional<TypingUnavailable> LinuxUtils::typingUnavailable() const {
     if (m_typist) return std::nullopt;
+    if (m_noFreeKeycode) {
+        return TypingUnavailable{QStringLiteral("linux_no_keycode_title"), QStringLiteral("linux_no_keycode_content")};
+    }
     return TypingUnavailable{QStringLiteral("linux_wayland_title"), QStringLiteral("linux_wayland_content")};
 }
 

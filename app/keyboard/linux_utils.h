@@ -20,7 +20,8 @@ public:
 
 // Keyboard output on Linux: X11 through XTest with Unicode keysyms. A Wayland
 // session, or one without an X display, cannot take synthesised keys for its
-// windows; typing is then refused and typingUnavailable() says why.
+// windows, and an X display without a free keycode gives no way to type them;
+// typing is then refused and typingUnavailable() says why.
 //
 // The layout guard never switches: characters are typed through keycodes of
 // our own whose symbols hold in every XKB group, so the active layout does not
@@ -42,6 +43,7 @@ public:
 
 private:
     std::shared_ptr<x11::SpareKeycodeTypist> m_typist;
+    bool m_noFreeKeycode = false;
     bool m_keyboardChecked = false;
 };
 

@@ -19,15 +19,17 @@ bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 // Tells the sink that its text ended, however the typing routine leaves.
 class TextEndNotice {
 public:
-    explicit TextEndNotice(std::weak_ptr<KeyEventSink> sink) : m_sink(std::move(sink)) {}
+    TextEndNotice(std::weak_ptr<KeyEventSink> sink, std::span<const TypedCharacter> text)
+        : m_sink(std::move(sink)), m_text(text) {}
     TextEndNotice(const TextEndNotice&) = delete;
     TextEndNotice& operator=(const TextEndNotice&) = delete;
     ~TextEndNotice() {
-        if (auto sink = m_sink.lock()) sink->textEnded();
+        if (auto sink = m_sink.lock()) sink->textEnded(m_text);
     }
 
 private:
     std::weak_ptr<KeyEventSink> m_sink;
+    std::span<const TypedCharacter> m_text;
 };
 
 }  // namespace
@@ -82,11 +84,23 @@ QCoro::Task<> waitPrecisely(std::chrono::milliseconds duration) {
     co_await timer;
 }
 
+WaitFunction pacedWait() {
+    using Clock = std::chrono::steady_clock;
+    auto due = std::make_shared<std::optional<Clock::time_point>>();
+    return [due](std::chrono::milliseconds duration) -> QCoro::Task<> {
+        const auto now = Clock::now();
+        const auto catchUp = std::min<Clock::duration>(duration / 2, std::chrono::milliseconds(2));
+        const bool onTime = *due && now - **due <= catchUp;
+        *due = (onTime ? **due : now) + duration;
+        return waitPrecisely(std::chrono::round<std::chrono::milliseconds>(**due - now));
+    };
+}
+
 QCoro::Task<> typeText(std::weak_ptr<KeyEventSink> sink, QString text, double typingSpeed, WaitFunction wait,
                        PauseListener paused) {
     const std::vector<TypedCharacter> characters = splitIntoTypedCharacters(text);
     if (characters.empty()) co_return;
-    TextEndNotice endNotice(sink);
+    TextEndNotice endNotice(sink, characters);
     std::optional<std::chrono::milliseconds> pause;
 
     // The listener hears of every change of the pause, and of its end however

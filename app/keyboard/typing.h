@@ -55,8 +55,9 @@ public:
     // none of them (the character is then sent again later).
     virtual bool sendCharacter(const TypedCharacter& character) = 0;
 
-    // A text has ended (completed, failed or abandoned).
-    virtual void textEnded() {}
+    // A text has ended (completed, failed or abandoned): the same characters
+    // that delayBefore was shown parts of.
+    virtual void textEnded(std::span<const TypedCharacter> text) { (void)text; }
 };
 
 // A sink whose platform takes one UTF-16 unit per key event: every unit of a
@@ -84,6 +85,15 @@ std::chrono::milliseconds pauseAfterCharacter(double typingSpeed);
 // returns to the event loop once, so that pending work runs.
 QCoro::Task<> waitPrecisely(std::chrono::milliseconds duration);
 
+using WaitFunction = std::function<QCoro::Task<>(std::chrono::milliseconds)>;
+
+// A wait that keeps a steady pace: while the caller is on time, each wait
+// ends its duration after the previous one was due to end, so the time spent
+// between waits (sending the keys) and the timer's lateness do not add up.
+// It catches up at most half a wait, and at most 2 ms, at a time; a caller
+// that fell further behind starts afresh. One per typing routine.
+WaitFunction pacedWait();
+
 // Told when typing pauses in the middle of a text (with the reason) and when
 // it goes on again (nullopt).
 using PauseListener = std::function<void(std::optional<TypingBlock>)>;
@@ -100,7 +110,6 @@ constexpr std::chrono::milliseconds kBlockedRecheck{100};
 // (its owner went away). Calls are not serialised: keeping texts apart is the
 // caller's task.
 // wait is how the routine waits (tests record the waits through it).
-using WaitFunction = std::function<QCoro::Task<>(std::chrono::milliseconds)>;
 QCoro::Task<> typeText(std::weak_ptr<KeyEventSink> sink, QString text, double typingSpeed,
                        WaitFunction wait = waitPrecisely, PauseListener paused = {});
 

@@ -11,7 +11,7 @@ public:
     explicit UnicodeKeySink(std::shared_ptr<win32::KeyboardApi> api) : m_api(std::move(api)) {}
 
     std::optional<TypingBlock> blockedNow() override { return m_landing.whyTypingWouldNotLand(*m_api); }
-    void textEnded() override { m_refusalReported = false; }
+    void textEnded(std::span<const TypedCharacter>) override { m_refusalReported = false; }
 
 protected:
     bool sendUnitKey(char16_t unit, bool keyUp) override {
@@ -37,7 +37,7 @@ WindowsUtils::WindowsUtils(std::shared_ptr<win32::KeyboardApi> api)
 WindowsUtils::~WindowsUtils() = default;
 
 QCoro::Task<> WindowsUtils::typeText(QString text, double typingSpeed) {
-    return scriva::typeText(m_sink, std::move(text), typingSpeed, waitPrecisely, pauseListener());
+    return scriva::typeText(m_sink, std::move(text), typingSpeed, pacedWait(), pauseListener());
 }
 
 std::optional<TypingBlock> WindowsUtils::typingBlocked() { return m_sink->blockedNow(); }

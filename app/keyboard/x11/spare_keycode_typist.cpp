@@ -1,8 +1,9 @@
 #include "spare_keycode_typist.h"
 
-#include <algorithm>
-#include <unordered_set>
+#include "error_trap.h"
+#include "keyboard_log.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -12,9 +13,9 @@
 
 // X11 headers last: their macros (None, Bool, KeyPress...) clash with Qt's names.
 #include <X11/XKBlib.h>
-#include <X11/Xlib.h>
 #include <X11/Xatom.h>
-#include <X11/Xutil.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XRes.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -22,96 +23,196 @@ namespace scriva::x11 {
 
 namespace {
 
-// How far ahead the mapping looks; keeps the work per character small in long texts.
-constexpr std::size_t lookahead = 256;
-
-// How long after the last key the original keyboard mapping comes back.
+// How long after the last text the original keyboard map comes back.
 constexpr std::chrono::milliseconds restoreAfterIdle(1000);
 
-// The longest a receiving program that keeps a thread busy holds on to a
-// keycode it was sent; and how often its threads are looked at meanwhile.
-constexpr std::chrono::milliseconds busyTargetLimit(3000);
-constexpr std::chrono::milliseconds lookAtTargetEvery(2);
-constexpr std::chrono::milliseconds waitForTarget(5);
+// How long a map change waits for the programs that were sent keys, and how
+// often it looks at them meanwhile.
+constexpr std::chrono::milliseconds lookAtReadersEvery(2);
+constexpr std::chrono::milliseconds waitForReaders(5);
+// A program that has run this much CPU since the last key had its chance to
+// read it, even if a thread of it never sleeps.
+constexpr std::chrono::milliseconds busyReaderCpu(250);
+// A reader that is stopped, or never seen caught up, holds a change at most this long.
+constexpr std::chrono::seconds readerLimit(10);
+// A map change that the server refused is tried again after this.
+constexpr std::chrono::milliseconds retryRefusedMap(1000);
 
-// Xlib's default error handler ends the process. A refused mapping change
-// must not take the program down: it is caught here and the keyboard map
-// written the plain way instead.
-bool mappingRefused = false;
-int noteRefusal(Display*, XErrorEvent*) {
-    mappingRefused = true;
-    return 0;
+constexpr unsigned int shiftAndLock = ShiftMask | LockMask;
+
+bool isControlKeysym(unsigned long keysym) {
+    return keysym == XK_Return || keysym == XK_Tab || keysym == XK_BackSpace;
 }
 
-std::chrono::milliseconds until(SpareKeycodeTypist::Clock::time_point when,
-                                SpareKeycodeTypist::Clock::time_point now) {
-    // Rounded up, so that waiting the answer is always enough.
-    return std::max(std::chrono::ceil<std::chrono::milliseconds>(when - now), std::chrono::milliseconds(1));
+// A keysym this typist maps: a key that holds nothing else was ours.
+bool isTypistKeysym(unsigned long keysym) {
+    return keysym == NoSymbol || isControlKeysym(keysym) || (keysym >= 0xA0 && keysym <= 0xFF) ||
+           (keysym >= 0x1000000 && keysym <= 0x110FFFF);
+}
+
+// The claims in the root window's property: pairs of (owner window, keycode).
+std::vector<unsigned long> readClaims(Display* display, Atom property) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> claims;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), property, 0, 4096, False, XA_CARDINAL, &type,
+                           &format, &count, &after, &data) == Success &&
+        data && format == 32 && type == XA_CARDINAL) {
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        claims.assign(values, values + count - count % 2);
+    }
+    if (data) XFree(data);
+    return claims;
+}
+
+void writeClaims(Display* display, Atom property, const std::vector<unsigned long>& claims) {
+    if (claims.empty()) {
+        XDeleteProperty(display, DefaultRootWindow(display), property);
+        return;
+    }
+    XChangeProperty(display, DefaultRootWindow(display), property, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(claims.data()), static_cast<int>(claims.size()));
+}
+
+bool windowExists(Display* display, unsigned long window) {
+    ErrorTrap trap(display);
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, window, &attributes) && !trap.failed();
+}
+
+// Sets keycode's symbols in xkb: `count` groups of two levels, or no group
+// at all (a key no one uses). Notes the change in changes.
+bool setKeySymbols(XkbDescPtr xkb, unsigned char keycode, const unsigned long* symbols, int count,
+                   XkbMapChangesRec* changes) {
+    int types[XkbNumKbdGroups] = {XkbTwoLevelIndex, XkbTwoLevelIndex, XkbTwoLevelIndex, XkbTwoLevelIndex};
+    if (XkbChangeTypesOfKey(xkb, keycode, count, XkbAllGroupsMask, types, changes) != Success) return false;
+    if (count > 0) {
+        KeySym* syms = XkbResizeKeySyms(xkb, keycode, count * 2);
+        if (!syms) return false;
+        std::copy(symbols, symbols + count * 2, syms);
+    }
+    if (!(changes->changed & XkbKeySymsMask)) {
+        changes->first_key_sym = keycode;
+        changes->num_key_syms = 1;
+    } else {
+        const int first = std::min<int>(changes->first_key_sym, keycode);
+        const int last = std::max<int>(changes->first_key_sym + changes->num_key_syms - 1, keycode);
+        changes->first_key_sym = static_cast<KeyCode>(first);
+        changes->num_key_syms = static_cast<unsigned char>(last - first + 1);
+    }
+    changes->changed |= XkbKeySymsMask;
+    return true;
 }
 
 }  // namespace
 
-std::shared_ptr<SpareKeycodeTypist> SpareKeycodeTypist::open(std::chrono::milliseconds settle) {
+SpareKeycodeTypist::Opened SpareKeycodeTypist::open(std::chrono::milliseconds settle) {
     Display* display = XOpenDisplay(nullptr);
-    if (!display) return nullptr;
+    if (!display) return {};
+    ErrorTrap trap(display);
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
+    int opcode = 0, xkbEvent = 0, xkbError = 0, xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
+    if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor) ||
+        !XkbQueryExtension(display, &opcode, &xkbEvent, &xkbError, &xkbMajor, &xkbMinor)) {
         XCloseDisplay(display);
-        return nullptr;
+        return {};
     }
-    int minKeycode = 0, maxKeycode = 0;
-    XDisplayKeycodes(display, &minKeycode, &maxKeycode);
-    int keysymsPerKeycode = 0;
-    KeySym* keysyms = XGetKeyboardMapping(display, static_cast<KeyCode>(minKeycode),
-                                          maxKeycode - minKeycode + 1, &keysymsPerKeycode);
-    std::vector<unsigned char> spare;
-    for (int keycode = minKeycode; keysyms && keycode <= maxKeycode; ++keycode) {
-        const KeySym* row = keysyms + (keycode - minKeycode) * keysymsPerKeycode;
-        if (std::all_of(row, row + keysymsPerKeycode, [](KeySym s) { return s == NoSymbol; })) {
-            spare.push_back(static_cast<unsigned char>(keycode));
+    const Window root = DefaultRootWindow(display);
+    const Window owner = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+    const Atom property = XInternAtom(display, claimProperty, False);
+
+    // Claims are read, checked and written while no other client runs.
+    XGrabServer(display);
+    XkbDescPtr xkb = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+    std::vector<unsigned long> claims = readClaims(display, property);
+    std::unordered_set<int> claimedByOthers;
+    XkbMapChangesRec changes{};
+    for (std::size_t i = 0; i < claims.size();) {
+        const unsigned long claimOwner = claims[i];
+        const int keycode = static_cast<int>(claims[i + 1]);
+        if (windowExists(display, claimOwner)) {
+            claimedByOthers.insert(keycode);
+            i += 2;
+            continue;
+        }
+        // Left by a copy that ended without putting its keys back.
+        claims.erase(claims.begin() + static_cast<std::ptrdiff_t>(i), claims.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+        if (!xkb || keycode < xkb->min_key_code || keycode > xkb->max_key_code) continue;
+        const KeySym* syms = XkbKeySymsPtr(xkb, keycode);
+        const int count = XkbKeyNumSyms(xkb, keycode);
+        if (count > 0 && std::all_of(syms, syms + count, isTypistKeysym)) {
+            setKeySymbols(xkb, static_cast<unsigned char>(keycode), nullptr, 0, &changes);
         }
     }
-    if (keysyms) XFree(keysyms);
+    if (xkb && changes.changed) XkbChangeMap(display, xkb, &changes);
+
+    std::vector<unsigned char> spare;
+    for (int keycode = xkb ? xkb->min_key_code : 1; xkb && keycode <= xkb->max_key_code; ++keycode) {
+        if (XkbKeyNumSyms(xkb, keycode) == 0 && !claimedByOthers.contains(keycode)) {
+            spare.push_back(static_cast<unsigned char>(keycode));
+            claims.push_back(owner);
+            claims.push_back(static_cast<unsigned long>(keycode));
+        }
+    }
+    if (!spare.empty()) writeClaims(display, property, claims);
+    XUngrabServer(display);
+    XSync(display, False);
+
     if (spare.empty()) {
+        if (xkb) XkbFreeKeyboard(xkb, 0, True);
         XCloseDisplay(display);
-        return nullptr;
+        return {nullptr, OpenFailure::NoFreeKeycode};
     }
-    int opcode = 0, xkbEvent = 0, xkbError = 0, xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
-    XkbDescPtr xkb = nullptr;
-    if (XkbQueryExtension(display, &opcode, &xkbEvent, &xkbError, &xkbMajor, &xkbMinor)) {
-        xkb = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
-    }
-    return std::shared_ptr<SpareKeycodeTypist>(
-        new SpareKeycodeTypist(display, xkb, xkbEvent, spare, std::max(keysymsPerKeycode, 2), settle));
+    return {std::shared_ptr<SpareKeycodeTypist>(
+        new SpareKeycodeTypist(display, xkb, xkbEvent, owner, std::move(spare), settle))};
 }
 
-SpareKeycodeTypist::SpareKeycodeTypist(_XDisplay* display, void* xkb, int xkbEventBase,
-                                       const std::vector<unsigned char>& spare, int keysymsPerKeycode,
-                                       std::chrono::milliseconds settle)
+SpareKeycodeTypist::SpareKeycodeTypist(_XDisplay* display, void* xkb, int xkbEventBase, unsigned long owner,
+                                       std::vector<unsigned char> keycodes, std::chrono::milliseconds settle)
     : m_display(display),
       m_xkb(xkb),
       m_xkbEventBase(xkbEventBase),
-      m_keysymsPerKeycode(keysymsPerKeycode),
-      m_settle(settle) {
-    if (m_xkb) {
-        // The modifiers held come as events: asked before every character,
-        // they then cost no round trip to the server.
-        XkbSelectEventDetails(m_display, XkbUseCoreKbd, XkbStateNotify, XkbModifierBaseMask, XkbModifierBaseMask);
-        XkbStateRec state{};
-        if (XkbGetState(m_display, XkbUseCoreKbd, &state) == Success) m_baseModifiers = state.base_mods;
-    }
-    for (unsigned char keycode : spare) m_slots.push_back(Slot{keycode});
+      m_owner(owner),
+      m_settle(settle),
+      m_keycodes(std::move(keycodes)),
+      m_symbols(m_keycodes.size()) {
+    for (auto& symbols : m_symbols) symbols.fill(NoSymbol);
+    ErrorTrap trap(m_display);
+    // The modifiers held come as events: asked before every character,
+    // they then cost no round trip to the server.
+    XkbSelectEventDetails(m_display, XkbUseCoreKbd, XkbStateNotify, XkbModifierBaseMask, XkbModifierBaseMask);
+    XkbStateRec state{};
+    if (XkbGetState(m_display, XkbUseCoreKbd, &state) == Success) m_baseModifiers = state.base_mods;
     m_restoreTimer.setSingleShot(true);
     m_restoreTimer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&m_restoreTimer, &QTimer::timeout, [this] { restoreWhenSettled(); });
+    QObject::connect(&m_restoreTimer, &QTimer::timeout, [this] { restoreMapWhenCaughtUp(); });
 }
 
 SpareKeycodeTypist::~SpareKeycodeTypist() {
-    // No time left to let the last keys settle: put the mapping back now.
-    restoreNow();
+    ErrorTrap trap(m_display);
+    // No time left to wait for the receiving programs: put everything back now.
+    restoreLockedState();
+    restoreMap();
+    releaseClaim();
     XSync(m_display, False);
-    if (m_xkb) XkbFreeKeyboard(static_cast<XkbDescPtr>(m_xkb), 0, True);
+    XkbFreeKeyboard(static_cast<XkbDescPtr>(m_xkb), 0, True);
     XCloseDisplay(m_display);
+}
+
+void SpareKeycodeTypist::releaseClaim() {
+    const Atom property = XInternAtom(m_display, claimProperty, False);
+    XGrabServer(m_display);
+    std::vector<unsigned long> claims = readClaims(m_display, property), kept;
+    for (std::size_t i = 0; i < claims.size(); i += 2) {
+        if (claims[i] == m_owner) continue;
+        kept.push_back(claims[i]);
+        kept.push_back(claims[i + 1]);
+    }
+    writeClaims(m_display, property, kept);
+    XUngrabServer(m_display);
+    XDestroyWindow(m_display, m_owner);
 }
 
 unsigned long SpareKeycodeTypist::keysymFor(const TypedCharacter& character) {
@@ -119,151 +220,217 @@ unsigned long SpareKeycodeTypist::keysymFor(const TypedCharacter& character) {
     if (code == U'\r' || code == U'\n') return XK_Return;
     if (code == U'\t') return XK_Tab;
     if (code == U'\b') return XK_BackSpace;
-    if ((code >= 0x20 && code <= 0x7E) || (code >= 0xA0 && code <= 0xFF)) return code;  // Latin-1 keysyms
+    // Xlib reads no Unicode keysym below U+0100 but ASCII's: the rest of
+    // Latin-1 keeps its own keysyms, which no input method converts.
+    if (code >= 0xA0 && code <= 0xFF) return code;
     if (code >= 0xD800 && code <= 0xDFFF) return 0x1000000 | 0xFFFD;  // no X keysym for a lone surrogate
     return 0x1000000 | code;
 }
 
-SpareKeycodeTypist::Clock::time_point SpareKeycodeTypist::reusableAt(const Slot& slot) const {
-    if (slot.keysym == NoSymbol) return {};
-    // Its last press must have reached the receiving program; and a character
-    // mapped for later is kept for it, unless nobody came for it (another
-    // text that ended or failed).
-    Clock::time_point at = slot.lastPressAt + m_settle;
-    if (slot.waitingForFirstPress) at = std::max(at, slot.mappedAt + 4 * m_settle);
-    return at;
+SpareKeycodeTypist::Text& SpareKeycodeTypist::track(std::span<const TypedCharacter> upcoming) {
+    const TypedCharacter* end = upcoming.data() + upcoming.size();
+    for (Text& text : m_texts) {
+        if (text.end != end) continue;
+        text.next = upcoming.data();
+        return text;
+    }
+    // A text begins: the input-method servers of the moment will forward its keys.
+    m_inputMethodServers = inputMethodServers();
+    return m_texts.emplace_back(Text{upcoming.data(), end});
+}
+
+std::vector<unsigned long> SpareKeycodeTypist::nextPart(const Text& text, std::size_t room) const {
+    // The distinct keysyms from the text's next character on, in order, as
+    // far as they fit.
+    std::vector<unsigned long> part;
+    std::unordered_set<unsigned long> seen;
+    for (const TypedCharacter* c = text.next; c != text.end; ++c) {
+        const unsigned long keysym = keysymFor(*c);
+        if (seen.contains(keysym)) continue;
+        if (part.size() == room) break;
+        seen.insert(keysym);
+        part.push_back(keysym);
+    }
+    return part;
+}
+
+bool SpareKeycodeTypist::nextPartMapped(const Text& text) const {
+    const auto part = nextPart(text, m_keycodes.size() * perKeycode);
+    return std::all_of(part.begin(), part.end(), [&](unsigned long keysym) { return m_placeOf.contains(keysym); });
 }
 
 std::chrono::milliseconds SpareKeycodeTypist::delayBefore(std::span<const TypedCharacter> upcoming) {
+    ErrorTrap trap(m_display);
     m_restoreTimer.stop();
+    Text& text = track(upcoming);
+    if (!text.mapped) text.mapped = nextPartMapped(text);
+    if (text.mapped && m_placeOf.contains(keysymFor(upcoming.front()))) return std::chrono::milliseconds(0);
+
+    // The map must change. Not while another text can still type with it,
+    // nor while a key pressed with it may be unread.
+    for (const Text& other : m_texts) {
+        if (&other != &text && other.mapped && m_placeOf.contains(keysymFor(*other.next))) return waitForReaders;
+    }
     const auto now = Clock::now();
-    mapUpcoming(upcoming, now);
-    const auto found = m_slotOf.find(keysymFor(upcoming.front()));
-    if (found != m_slotOf.end()) {
-        const Slot& slot = m_slots[found->second];
-        if (now - slot.mappedAt < m_settle) return until(slot.mappedAt + m_settle, now);
-        return std::chrono::milliseconds(0);
+    if (!readersCaughtUp(now)) return waitForReaders;
+
+    // This text's next part first, then the others' as far as room remains.
+    std::vector<unsigned long> keysyms;
+    std::unordered_set<unsigned long> chosen;
+    std::vector<const Text*> order{&text};
+    for (const Text& other : m_texts) {
+        if (&other != &text) order.push_back(&other);
     }
-    // No keycode free yet: wait for the first that will be, or, when their
-    // time has come, for the receiving program to catch up.
-    Clock::time_point first = Clock::time_point::max();
-    for (const Slot& slot : m_slots) first = std::min(first, reusableAt(slot));
-    return first <= now ? waitForTarget : until(first, now);
-}
-
-std::size_t SpareKeycodeTypist::mappingHorizon() const {
-    // How many characters are typed within a settle and a half at the recent
-    // pace: those must be mapped by now. At full speed, as many as there are keycodes.
-    const auto window = m_settle + m_settle / 2;
-    if (m_pace.count() <= 0) return m_slots.size();
-    const auto characters = static_cast<std::size_t>(window / m_pace) + 1;
-    return std::clamp<std::size_t>(characters, 2, std::max<std::size_t>(m_slots.size(), 2));
-}
-
-void SpareKeycodeTypist::mapUpcoming(std::span<const TypedCharacter> upcoming, Clock::time_point now) {
-    // Nothing to do while every character within the horizon is mapped; else
-    // map those of twice the horizon, so that changes come in batches.
-    const std::size_t horizon = mappingHorizon();
-    bool due = false;
-    for (std::size_t i = 0; i < std::min(upcoming.size(), horizon) && !due; ++i) {
-        due = !m_slotOf.contains(keysymFor(upcoming[i]));
-    }
-    if (!due) return;
-
-    // Walk the coming characters in order. Each one not mapped yet takes a
-    // free keycode, the longest unpressed first; a keycode whose character
-    // comes up before this one is not free. Stop at the first character that
-    // finds none, so that keycodes go to the characters needed first.
-    std::unordered_set<unsigned long> needed;
-    std::vector<std::size_t> changed;
-    const std::size_t end = std::min({upcoming.size(), 2 * horizon, lookahead});
-    for (std::size_t i = 0; i < end; ++i) {
-        const unsigned long keysym = keysymFor(upcoming[i]);
-        if (!needed.insert(keysym).second || m_slotOf.contains(keysym)) continue;
-        std::size_t best = m_slots.size();
-        for (std::size_t s = 0; s < m_slots.size(); ++s) {
-            const Slot& slot = m_slots[s];
-            if (reusableAt(slot) > now || needed.contains(slot.keysym) || !caughtUp(slot, now)) continue;
-            if (best == m_slots.size() || slot.lastPressAt < m_slots[best].lastPressAt) best = s;
+    for (const Text* each : order) {
+        for (unsigned long keysym : nextPart(*each, m_keycodes.size() * perKeycode - keysyms.size())) {
+            if (chosen.insert(keysym).second) keysyms.push_back(keysym);
         }
-        if (best == m_slots.size()) break;
-        Slot& slot = m_slots[best];
-        if (slot.keysym != NoSymbol) m_slotOf.erase(slot.keysym);
-        slot.keysym = keysym;
-        slot.mappedAt = now;
-        slot.waitingForFirstPress = true;
-        m_slotOf[keysym] = best;
-        changed.push_back(best);
     }
-    if (!changed.empty()) {
-        writeSlots(changed);
-        XFlush(m_display);
-    }
+    if (!writeMap(keysyms)) return retryRefusedMap;
+    for (Text& each : m_texts) each.mapped = true;
+    return std::chrono::milliseconds(0);
 }
 
-void SpareKeycodeTypist::writeSlots(const std::vector<std::size_t>& changed) {
-    // Receiving programs fetch the keyboard map again on every change, so a
-    // batch is one change where XKB allows it, however scattered its keycodes.
-    mappingRefused = false;
-    const auto previousHandler = XSetErrorHandler(noteRefusal);
-    const bool written = writeSlotsThroughXkb(changed);
-    XSync(m_display, False);
-    if (!written || mappingRefused) {
-        writeSlotsThroughCore(changed);
-        XSync(m_display, False);
+bool SpareKeycodeTypist::writeMap(const std::vector<unsigned long>& keysyms) {
+    // Control keys and space on the first level (Shift+Tab, Shift+Return and
+    // Shift+Space mean something else to many programs), then the most
+    // frequent characters first: a short text needs no group, most of a long
+    // one the first groups.
+    std::unordered_map<unsigned long, std::size_t> frequency, firstSeen;
+    for (std::size_t i = 0; i < keysyms.size(); ++i) firstSeen[keysyms[i]] = i;
+    for (const Text& text : m_texts) {
+        for (const TypedCharacter* c = text.next; c != text.end; ++c) {
+            const auto found = firstSeen.find(keysymFor(*c));
+            if (found != firstSeen.end()) ++frequency[found->first];
+        }
     }
-    XSetErrorHandler(previousHandler);
-}
+    std::vector<unsigned long> order = keysyms;
+    auto rank = [&](unsigned long keysym) { return isControlKeysym(keysym) || keysym == 0x1000020 ? 0 : 1; };
+    std::stable_sort(order.begin(), order.end(), [&](unsigned long a, unsigned long b) {
+        if (rank(a) != rank(b)) return rank(a) < rank(b);
+        if (frequency[a] != frequency[b]) return frequency[a] > frequency[b];
+        return firstSeen[a] < firstSeen[b];
+    });
 
-bool SpareKeycodeTypist::writeSlotsThroughXkb(const std::vector<std::size_t>& changed) {
+    m_placeOf.clear();
+    for (auto& symbols : m_symbols) symbols.fill(NoSymbol);
+    const std::size_t keys = m_keycodes.size();
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        // All first levels, group by group, before any second level.
+        const std::size_t slot = i % (keys * groups);
+        const Place place{slot % keys, static_cast<int>(slot / keys), static_cast<int>(i / (keys * groups))};
+        m_symbols[place.key][static_cast<std::size_t>(place.group * levels + place.level)] = order[i];
+        m_placeOf[order[i]] = place;
+    }
+    m_readers.clear();
+
     auto* xkb = static_cast<XkbDescPtr>(m_xkb);
-    // Fresh copy first: the keys between ours go back to the server as they are now.
-    if (!xkb || XkbGetUpdatedMap(m_display, XkbKeyTypesMask | XkbKeySymsMask, xkb) != Success) return false;
+    ErrorTrap trap(m_display);
+    // A fresh copy first: the keys between ours go back to the server as they are now.
+    bool written = XkbGetUpdatedMap(m_display, XkbKeyTypesMask | XkbKeySymsMask, xkb) == Success;
     XkbMapChangesRec changes{};
-    int firstKey = 255, lastKey = 0;
-    for (std::size_t s : changed) {
-        const Slot& slot = m_slots[s];
-        // One group of one level: neither Shift nor the active group changes
-        // the symbol. A freed keycode goes back to having no group at all.
-        int types[XkbNumKbdGroups] = {XkbOneLevelIndex};
-        const int groups = slot.keysym == NoSymbol ? 0 : 1;
-        if (XkbChangeTypesOfKey(xkb, slot.keycode, groups, XkbGroup1Mask, types, &changes) != Success) return false;
-        if (groups == 1) {
-            KeySym* syms = XkbResizeKeySyms(xkb, slot.keycode, 1);
-            if (!syms) return false;
-            syms[0] = slot.keysym;
+    for (std::size_t key = 0; written && key < keys; ++key) {
+        int used = 0;
+        for (int group = 0; group < groups; ++group) {
+            for (int level = 0; level < levels; ++level) {
+                if (m_symbols[key][static_cast<std::size_t>(group * levels + level)] != NoSymbol) used = group + 1;
+            }
         }
-        firstKey = std::min<int>(firstKey, slot.keycode);
-        lastKey = std::max<int>(lastKey, slot.keycode);
+        written = setKeySymbols(xkb, m_keycodes[key], m_symbols[key].data(), used, &changes);
     }
-    changes.changed |= XkbKeySymsMask;
-    changes.first_key_sym = static_cast<KeyCode>(firstKey);
-    changes.num_key_syms = static_cast<unsigned char>(lastKey - firstKey + 1);
-    return XkbChangeMap(m_display, xkb, &changes);
+    written = written && XkbChangeMap(m_display, xkb, &changes);
+    written = !trap.failed() && written;
+    if (!written) {
+        m_placeOf.clear();
+        if (!m_mapFailed) qCWarning(lcKeyboard) << "The X server refused a keyboard map change; trying again.";
+    }
+    m_mapFailed = !written;
+    return written;
 }
 
-void SpareKeycodeTypist::writeSlotsThroughCore(const std::vector<std::size_t>& changed) {
-    // One change per run of consecutive keycodes. The symbol fills both shift
-    // levels of the first group, so Shift makes no difference; other groups
-    // fall back to the first, so the active layout makes none either.
-    std::vector<std::size_t> order = changed;
-    std::sort(order.begin(), order.end());
-    std::size_t start = 0;
-    while (start < order.size()) {
-        std::size_t end = start + 1;
-        while (end < order.size() && m_slots[order[end]].keycode == m_slots[order[end - 1]].keycode + 1) ++end;
-        std::vector<KeySym> rows(static_cast<std::size_t>(m_keysymsPerKeycode) * (end - start), NoSymbol);
-        for (std::size_t i = start; i < end; ++i) {
-            KeySym* row = rows.data() + (i - start) * static_cast<std::size_t>(m_keysymsPerKeycode);
-            row[0] = row[1] = m_slots[order[i]].keysym;
+bool SpareKeycodeTypist::readersCaughtUp(Clock::time_point now) {
+    if (m_lastPressAt == Clock::time_point{}) return true;
+    // Every key must have reached its program before its being asleep tells anything.
+    if (now < m_lastPressAt + m_settle) return false;
+    bool all = true;
+    for (auto& [pid, reader] : m_readers) all = caughtUp(pid, reader, now) && all;
+    return all;
+}
+
+namespace {
+
+struct Activity {
+    enum State { Asleep, Busy, Stopped, Gone } state = Gone;
+    long cpuTicks = 0;  // user and system time of its threads
+};
+
+Activity activityOf(long pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* directory = opendir(tasks.c_str());
+    if (!directory) return {};
+    bool busy = false, stopped = false;
+    long ticks = 0;
+    while (const dirent* entry = readdir(directory)) {
+        if (entry->d_name[0] == '.') continue;
+        const int file = ::open((tasks + '/' + entry->d_name + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+        if (file < 0) continue;  // the thread has just ended
+        char stat[1024];
+        const ssize_t length = ::read(file, stat, sizeof stat - 1);
+        ::close(file);
+        if (length <= 0) continue;
+        stat[length] = 0;
+        // "tid (name) S ppid ...": the name may hold anything, the state follows its last ')';
+        // utime and stime are the 12th and 13th fields after the state.
+        const char* nameEnd = std::strrchr(stat, ')');
+        if (!nameEnd || nameEnd[1] != ' ') continue;
+        const char state = nameEnd[2];
+        if (state == 'T' || state == 't') stopped = true;
+        else if (state != 'S' && state != 'I' && state != 'Z' && state != 'X') busy = true;  // R, D, ...
+        const char* field = nameEnd + 2;
+        for (int skip = 0; skip < 12 && field; ++skip) {
+            field = std::strchr(field, ' ');
+            if (field) ++field;
         }
-        XChangeKeyboardMapping(m_display, m_slots[order[start]].keycode, m_keysymsPerKeycode, rows.data(),
-                               static_cast<int>(end - start));
-        start = end;
+        char* rest = nullptr;
+        if (field) {
+            ticks += std::strtol(field, &rest, 10);
+            if (rest) ticks += std::strtol(rest, nullptr, 10);
+        }
     }
+    closedir(directory);
+    return {stopped ? Activity::Stopped : busy ? Activity::Busy : Activity::Asleep, ticks};
+}
+
+}  // namespace
+
+bool SpareKeycodeTypist::caughtUp(long pid, Reader& reader, Clock::time_point now) {
+    // Seen asleep a settle after the last key: by then the key was waiting
+    // in its connection, and a program asleep has handled everything there.
+    const auto seenAfter = m_lastPressAt + m_settle;
+    if (reader.caughtUpAt >= seenAfter) return true;
+    if (now - reader.lookedAt >= lookAtReadersEvery) {
+        reader.lookedAt = now;
+        const Activity activity = activityOf(pid);
+        if (activity.state == Activity::Asleep || activity.state == Activity::Gone) {
+            reader.caughtUpAt = now;
+            return true;
+        }
+        reader.stopped = activity.state == Activity::Stopped;
+        reader.cpuTicks = activity.cpuTicks;
+        if (reader.cpuTicksAtFirstLook < 0) reader.cpuTicksAtFirstLook = activity.cpuTicks;
+    }
+    static const long busyTicks = sysconf(_SC_CLK_TCK) * busyReaderCpu.count() / 1000;
+    const bool ranSinceKey = reader.cpuTicksAtFirstLook >= 0 && reader.cpuTicks - reader.cpuTicksAtFirstLook >= busyTicks;
+    if (!reader.stopped && ranSinceKey) return true;
+    if (now - m_lastPressAt < readerLimit) return false;
+    qCWarning(lcKeyboard) << "A program that was sent keys was not seen reading them within"
+                          << readerLimit.count() << "s; the keyboard map changes all the same.";
+    reader.caughtUpAt = now;
+    return true;
 }
 
 std::optional<TypingBlock> SpareKeycodeTypist::blockedNow() {
+    ErrorTrap trap(m_display);
     Window focus = None;
     int revertTo = 0;
     XGetInputFocus(m_display, &focus, &revertTo);
@@ -277,191 +444,155 @@ std::optional<TypingBlock> SpareKeycodeTypist::blockedNow() {
         XQueryPointer(m_display, root, &pointerRoot, &child, &rootX, &rootY, &x, &y, &mask);
         if (child == None) return TypingBlock::NoFocus;
         focus = child;
-    }
-    m_focusPid = focusProcess(focus);
-    if (m_focusPid == static_cast<long>(getpid())) return TypingBlock::OwnWindow;
-    if (modifierHeld()) return TypingBlock::ModifierHeld;
-    return std::nullopt;
-}
-
-namespace {
-
-// A text property of window, or empty.
-std::string textProperty(Display* display, Window window, Atom property) {
-    XTextProperty text{};
-    if (!XGetTextProperty(display, window, &text, property) || !text.value) return {};
-    std::string value(reinterpret_cast<const char*>(text.value), text.nitems);
-    XFree(text.value);
-    return value;
-}
-
-}  // namespace
-
-long SpareKeycodeTypist::focusProcess(unsigned long focus) {
-    if (focus == m_lastFocus) return m_focusPid;
-    // The first window on the way up to the root that names its process
-    // (_NET_WM_PID, set on top-level windows by Qt, GTK, xterm...) tells,
-    // when it runs on this computer (WM_CLIENT_MACHINE).
-    const Atom pidAtom = XInternAtom(m_display, "_NET_WM_PID", False);
-    const Window root = DefaultRootWindow(m_display);
-    long pid = 0;
-    for (Window window = focus; window != None && window != root;) {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        const bool named = XGetWindowProperty(m_display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
-                                              &count, &after, &data) == Success &&
-                           data && format == 32 && count == 1;
-        if (named) pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
-        if (data) XFree(data);
-        if (named) {
-            char host[256] = {};
-            gethostname(host, sizeof host - 1);
-            if (textProperty(m_display, window, XA_WM_CLIENT_MACHINE) != host) pid = 0;
-            break;
+        // The deepest window there is the one whose program gets the keys.
+        for (int depth = 0; depth < 16 && child != None; ++depth) {
+            if (!XQueryPointer(m_display, focus, &pointerRoot, &child, &rootX, &rootY, &x, &y, &mask)) break;
+            if (child != None) focus = child;
         }
-        Window parentRoot = None, parent = None;
-        Window* children = nullptr;
-        unsigned int childCount = 0;
-        if (!XQueryTree(m_display, window, &parentRoot, &parent, &children, &childCount)) break;
-        if (children) XFree(children);
-        window = parent;
     }
-    m_lastFocus = focus;
-    return pid;
+    if (focus != m_lastFocus) {
+        m_focusPid = clientProcess(focus);
+        m_lastFocus = focus;
+    }
+    std::optional<TypingBlock> block;
+    if (m_focusPid == static_cast<long>(getpid())) block = TypingBlock::OwnWindow;
+    else if (modifierHeld()) block = TypingBlock::ModifierHeld;
+    // While typing waits, the user may type: their keys get their own state.
+    if (block) restoreLockedState();
+    return block;
 }
 
-SpareKeycodeTypist::Activity SpareKeycodeTypist::activityOf(long pid) {
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    DIR* directory = opendir(tasks.c_str());
-    if (!directory) return Activity::Gone;
-    bool busy = false, stopped = false;
-    while (const dirent* entry = readdir(directory)) {
-        if (entry->d_name[0] == '.') continue;
-        const int file = ::open((tasks + '/' + entry->d_name + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
-        if (file < 0) continue;  // the thread has just ended
-        char stat[512];
-        const ssize_t length = ::read(file, stat, sizeof stat - 1);
-        ::close(file);
-        if (length <= 0) continue;
-        stat[length] = 0;
-        // "tid (name) S ...": the name may hold anything, the state follows its last ')'.
-        const char* nameEnd = std::strrchr(stat, ')');
-        const char state = nameEnd && nameEnd[1] == ' ' ? nameEnd[2] : 'R';
-        if (state == 'T' || state == 't') stopped = true;
-        else if (state != 'S' && state != 'I' && state != 'Z' && state != 'X') busy = true;  // R, D, ...
+long SpareKeycodeTypist::clientProcess(unsigned long window) {
+    // The X server knows the process of each local client (X-Resource):
+    // 0 for one on another computer, or where the server cannot tell.
+    XResClientIdSpec spec{window, XRES_CLIENT_ID_PID_MASK};
+    long count = 0;
+    XResClientIdValue* values = nullptr;
+    long pid = 0;
+    if (XResQueryClientIds(m_display, 1, &spec, &count, &values) == Success) {
+        for (long i = 0; i < count && pid <= 0; ++i) pid = XResGetClientPid(&values[i]);
+        XResClientIdsDestroy(count, values);
     }
-    closedir(directory);
-    return stopped ? Activity::Stopped : busy ? Activity::Busy : Activity::Asleep;
+    return std::max(pid, 0L);
 }
 
-bool SpareKeycodeTypist::caughtUp(const Slot& slot, Clock::time_point now) {
-    if (slot.pressedFor == 0 || slot.lastPressAt == Clock::time_point{}) return true;
-    Progress& progress = m_progress[slot.pressedFor];
-    // Seen asleep a settle after the press: by then the press was waiting in
-    // its connection, and a program asleep has read everything there.
-    const auto seenAfter = slot.lastPressAt + m_settle;
-    if (progress.caughtUpAt >= seenAfter) return true;
-    if (now - progress.lookedAt >= lookAtTargetEvery) {
-        progress.lookedAt = now;
-        const Activity activity = activityOf(slot.pressedFor);
-        progress.stopped = activity == Activity::Stopped;
-        if (activity == Activity::Asleep || activity == Activity::Gone) progress.caughtUpAt = now;
+std::vector<long> SpareKeycodeTypist::inputMethodServers() {
+    // XIM servers announce themselves in the root window's XIM_SERVERS, each
+    // as a selection that a window of theirs owns.
+    std::vector<long> servers;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom property = XInternAtom(m_display, "XIM_SERVERS", True);
+    if (property != None &&
+        XGetWindowProperty(m_display, DefaultRootWindow(m_display), property, 0, 64, False, XA_ATOM, &type, &format,
+                           &count, &after, &data) == Success &&
+        data && format == 32) {
+        const auto* selections = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count; ++i) {
+            const Window owner = XGetSelectionOwner(m_display, selections[i]);
+            if (owner == None) continue;
+            if (const long pid = clientProcess(owner); pid > 0) servers.push_back(pid);
+        }
     }
-    if (progress.caughtUpAt >= seenAfter) return true;
-    return !progress.stopped && now - slot.lastPressAt >= busyTargetLimit;
+    if (data) XFree(data);
+    return servers;
 }
 
 bool SpareKeycodeTypist::modifierHeld() {
-    if (m_xkb) {
-        // Lock (Caps Lock) changes nothing while its key is down.
-        while (XPending(m_display)) {
-            XEvent event;
-            XNextEvent(m_display, &event);
-            const auto* xkbEvent = reinterpret_cast<const XkbEvent*>(&event);
-            if (event.type == m_xkbEventBase && xkbEvent->any.xkb_type == XkbStateNotify) {
-                m_baseModifiers = xkbEvent->state.base_mods;
-            }
-        }
-        return (m_baseModifiers & ~LockMask) != 0;
-    }
-    char keys[32] = {};
-    XQueryKeymap(m_display, keys);
-    XModifierKeymap* modifiers = XGetModifierMapping(m_display);
-    if (!modifiers) return false;
-    bool held = false;
-    // Shift, Control and Mod1-Mod5 (Alt, AltGr, the logo keys...); Lock and
-    // the lock keys themselves change nothing while they are down.
-    for (int index : {ShiftMapIndex, ControlMapIndex, Mod1MapIndex, Mod2MapIndex, Mod3MapIndex, Mod4MapIndex,
-                      Mod5MapIndex}) {
-        for (int k = 0; k < modifiers->max_keypermod && !held; ++k) {
-            const KeyCode keycode = modifiers->modifiermap[index * modifiers->max_keypermod + k];
-            if (keycode == 0 || !(keys[keycode / 8] & (1 << (keycode % 8)))) continue;
-            const KeySym keysym = XkbKeycodeToKeysym(m_display, keycode, 0, 0);
-            held = keysym != XK_Num_Lock && keysym != XK_Caps_Lock && keysym != XK_Shift_Lock &&
-                   keysym != XK_Scroll_Lock;
+    // Lock (Caps Lock) changes nothing while its key is down.
+    while (XPending(m_display)) {
+        XEvent event;
+        XNextEvent(m_display, &event);
+        const auto* xkbEvent = reinterpret_cast<const XkbEvent*>(&event);
+        if (event.type == m_xkbEventBase && xkbEvent->any.xkb_type == XkbStateNotify) {
+            m_baseModifiers = xkbEvent->state.base_mods;
         }
     }
-    XFreeModifiermap(modifiers);
-    return held;
+    return (m_baseModifiers & ~LockMask) != 0;
+}
+
+void SpareKeycodeTypist::setLockedState(const Place& place) {
+    if (!m_userState) {
+        XkbStateRec state{};
+        XkbGetState(m_display, XkbUseCoreKbd, &state);
+        m_userState = LockedState{state.locked_group, state.locked_mods & shiftAndLock};
+        m_lockedState = *m_userState;
+    }
+    // The key's groups wrap: group g of a key with n groups is reached by any locked group g + k·n.
+    int keyGroups = 0;
+    for (int group = 0; group < groups; ++group) {
+        if (m_symbols[place.key][static_cast<std::size_t>(group * levels)] != NoSymbol) keyGroups = group + 1;
+    }
+    if (keyGroups > 0 && m_lockedState.group % keyGroups != place.group) {
+        XkbLockGroup(m_display, XkbUseCoreKbd, static_cast<unsigned int>(place.group));
+        m_lockedState.group = place.group;
+    }
+    // Shift picks the second level; Caps Lock must not change a letter's case.
+    const unsigned int modifiers = place.level == 1 ? ShiftMask : 0;
+    if (m_lockedState.shiftAndLock != modifiers) {
+        XkbLockModifiers(m_display, XkbUseCoreKbd, shiftAndLock, modifiers);
+        m_lockedState.shiftAndLock = modifiers;
+    }
+}
+
+void SpareKeycodeTypist::restoreLockedState() {
+    if (!m_userState) return;
+    if (m_lockedState.group != m_userState->group) {
+        XkbLockGroup(m_display, XkbUseCoreKbd, static_cast<unsigned int>(m_userState->group));
+    }
+    if (m_lockedState.shiftAndLock != m_userState->shiftAndLock) {
+        XkbLockModifiers(m_display, XkbUseCoreKbd, shiftAndLock, m_userState->shiftAndLock);
+    }
+    m_userState.reset();
+    XFlush(m_display);
 }
 
 bool SpareKeycodeTypist::sendCharacter(const TypedCharacter& character) {
-    const auto found = m_slotOf.find(keysymFor(character));
-    if (found == m_slotOf.end()) return false;  // delayBefore answers zero only for mapped characters
-    Slot& slot = m_slots[found->second];
-    XTestFakeKeyEvent(m_display, slot.keycode, True, CurrentTime);
-    XTestFakeKeyEvent(m_display, slot.keycode, False, CurrentTime);
+    ErrorTrap trap(m_display);
+    const auto found = m_placeOf.find(keysymFor(character));
+    if (found == m_placeOf.end()) return false;  // delayBefore answers zero only for mapped characters
+    const Place& place = found->second;
+    setLockedState(place);
+    XTestFakeKeyEvent(m_display, m_keycodes[place.key], True, CurrentTime);
+    XTestFakeKeyEvent(m_display, m_keycodes[place.key], False, CurrentTime);
     XFlush(m_display);
-    const auto now = Clock::now();
-    slot.lastPressAt = now;
-    slot.waitingForFirstPress = false;
-    slot.pressedFor = m_focusPid;
-    // The pace, smoothed; a gap longer than a settle (a new text) starts afresh.
-    const auto gap = std::chrono::duration_cast<std::chrono::microseconds>(now - m_lastSendAt);
-    m_pace = gap > m_settle ? std::chrono::microseconds(0) : (3 * m_pace + gap) / 4;
-    m_lastSendAt = now;
+    m_lastPressAt = Clock::now();
+    // Everyone who may read this key has to catch up before the map changes again.
+    for (long pid : m_inputMethodServers) m_readers[pid].cpuTicksAtFirstLook = -1;
+    if (m_focusPid > 0) m_readers[m_focusPid].cpuTicksAtFirstLook = -1;
     return true;
 }
 
-void SpareKeycodeTypist::textEnded() {
-    // Late: a busy receiving program may still be working through the last
-    // keys, and the next dictated text often comes within a second and finds
-    // its characters still mapped.
+void SpareKeycodeTypist::textEnded(std::span<const TypedCharacter> text) {
+    ErrorTrap trap(m_display);
+    const TypedCharacter* end = text.data() + text.size();
+    std::erase_if(m_texts, [&](const Text& each) { return each.end == end; });
+    if (!m_texts.empty()) return;
+    restoreLockedState();
+    // The map later: the next dictated text often comes within a second and
+    // finds its characters still mapped.
     m_restoreTimer.start(restoreAfterIdle);
 }
 
-void SpareKeycodeTypist::restoreWhenSettled() {
-    const auto now = Clock::now();
-    Clock::time_point lastPress{};
-    for (const Slot& slot : m_slots) lastPress = std::max(lastPress, slot.lastPressAt);
-    if (now - lastPress < restoreAfterIdle) {
-        m_restoreTimer.start(until(lastPress + restoreAfterIdle, now));
+void SpareKeycodeTypist::restoreMapWhenCaughtUp() {
+    ErrorTrap trap(m_display);
+    if (!m_texts.empty()) return;
+    if (!readersCaughtUp(Clock::now())) {
+        m_restoreTimer.start(waitForReaders);
         return;
     }
-    // Not while a receiving program may still read keys with our mapping.
-    for (const Slot& slot : m_slots) {
-        if (slot.keysym != NoSymbol && !caughtUp(slot, now)) {
-            m_restoreTimer.start(m_settle);
-            return;
-        }
-    }
-    restoreNow();
+    restoreMap();
     XFlush(m_display);
 }
 
-void SpareKeycodeTypist::restoreNow() {
-    std::vector<std::size_t> changed;
-    for (std::size_t s = 0; s < m_slots.size(); ++s) {
-        Slot& slot = m_slots[s];
-        if (slot.keysym == NoSymbol) continue;
-        slot.keysym = NoSymbol;
-        slot.waitingForFirstPress = false;
-        changed.push_back(s);
-    }
-    m_slotOf.clear();
-    if (!changed.empty()) writeSlots(changed);
+void SpareKeycodeTypist::restoreMap() {
+    const bool mapped = std::any_of(m_symbols.begin(), m_symbols.end(), [](const auto& symbols) {
+        return std::any_of(symbols.begin(), symbols.end(), [](unsigned long s) { return s != NoSymbol; });
+    });
+    if (mapped) writeMap({});
+    m_lastPressAt = {};
 }
 
 }  // namespace scriva::x11

@@ -4,107 +4,150 @@
 
 #include <QTimer>
 
+#include <array>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 struct _XDisplay;
 
 namespace scriva::x11 {
 
-// Types characters on X11 through XTest with Unicode keysyms.
+// Types characters on X11 through XTest as Unicode keysyms, ASCII and space
+// too: input methods (an IBus InScript engine, say) convert keys by their
+// ASCII keysyms and pass Unicode keysyms through untouched.
 //
-// A character is typed by mapping its keysym onto a spare keycode (one with no
-// symbols) and pressing that keycode. Receiving programs pick up a keyboard
-// mapping change some time after it is made, and translate a key event with
-// whatever mapping they hold by then; so a keycode's mapping must settle
-// before its first press, and must stay put until its last press has settled.
-// Mapping one keycode per character and changing it right after the press
-// (what `xdotool type` does) loses and scrambles characters.
+// A character is typed by mapping its keysym onto a spare keycode (one no key
+// uses) and pressing that keycode. Receiving programs translate a key event
+// with the keyboard map they hold when they handle it, and they take a new
+// map when they read its notice, or fetch the server's current map: not the
+// map the key was pressed with. So the map changes only where no key pressed
+// with the old one can still be unread:
+// - All of a text's distinct characters are mapped before its first key, one
+//   map change for the text. A keycode carries eight characters: two shift
+//   levels in four XKB groups. Which one a key event types is chosen by the
+//   locked group and Shift, set before the key; state changes reach every
+//   program in order with the key events, unlike map changes.
+// - The map changes only between texts, once every program that was sent our
+//   keys (the focus window's program, and the XIM input-method servers that
+//   programs forward their keys to) has been seen caught up: all its threads
+//   asleep, waiting for input, after the last key reached it; or it has run a
+//   quarter second of CPU since, so it had its chance. A stopped program holds
+//   the change until it runs again (at most ten seconds). A text with more
+//   distinct characters than the keycodes hold is typed in parts, with the
+//   same wait between parts.
+// - When typing ends, the user's locked group and modifiers come back at once
+//   (a state change is in order with the keys); the map comes back a second
+//   later, once the receiving programs have caught up.
 //
-// So the distinct characters coming up are mapped in batches, one mapping
-// change per batch, a settle before they are needed, while earlier ones are
-// typed. A batch takes the spare keycodes that are free: unmapped, or whose
-// character has settled since its last press and is not needed before the
-// characters being mapped; the longest unpressed go first, so that a keycode
-// keeps its character for as long as the pace allows (a busy receiving
-// program may handle a key later than a settle). The original mapping comes
-// back a second after the last key.
-//
-// A receiving program that gets no CPU for a while (a busy machine, a program
-// at low priority) reads its key events late, and translates each with the
-// mapping of that moment. So a keycode pressed for a program on this computer
-// (_NET_WM_PID of the focus window) is not remapped until that program has
-// been seen caught up since the press: every thread of it asleep, waiting for
-// input. A program that is never all asleep (a busy worker thread) holds a
-// keycode at most a few seconds, one that is stopped holds it until it runs.
+// The spare keycodes are claimed for the typist's life in a property of the
+// root window, next to a window of its own connection. A copy that was killed
+// leaves its claim behind, and its window is gone: the next one clears those
+// keycodes (when they hold nothing but characters) and takes them over.
 class SpareKeycodeTypist final : public KeyEventSink {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // Null when there is no X display, no XTest, or no spare keycode.
-    static std::shared_ptr<SpareKeycodeTypist> open(std::chrono::milliseconds settle);
+    enum class OpenFailure {
+        NoDisplay,      // no X display, or one without XTest or XKB
+        NoFreeKeycode,  // every keycode is used by a key, or claimed by another running copy
+    };
+    struct Opened {
+        std::shared_ptr<SpareKeycodeTypist> typist;
+        OpenFailure failure = OpenFailure::NoDisplay;  // when typist is null
+    };
+    static Opened open(std::chrono::milliseconds settle);
     ~SpareKeycodeTypist() override;
 
     // No real window other than our own has the focus, or a modifier is down.
     std::optional<TypingBlock> blockedNow() override;
     std::chrono::milliseconds delayBefore(std::span<const TypedCharacter> upcoming) override;
     bool sendCharacter(const TypedCharacter& character) override;
-    void textEnded() override;
+    void textEnded(std::span<const TypedCharacter> text) override;
 
-    // The keysym that types character; lone surrogates type U+FFFD.
+    // The keysym that types character: Return, Tab and BackSpace for their
+    // control characters, Latin-1's own above ASCII, else the Unicode keysym;
+    // lone surrogates type U+FFFD.
     static unsigned long keysymFor(const TypedCharacter& character);
 
-private:
-    struct Slot {
-        unsigned char keycode;
-        unsigned long keysym = 0;  // NoSymbol: free
-        Clock::time_point mappedAt{};
-        Clock::time_point lastPressAt{};
-        bool waitingForFirstPress = false;  // mapped for a character still to come
-        long pressedFor = 0;                // process that had the focus at the last press; 0: unknown
-    };
+    // Name of the root window property that lists the claimed keycodes.
+    static constexpr const char* claimProperty = "_SCRIVA_KEYCODES";
 
-    // What the threads of a receiving program are doing.
-    enum class Activity { Asleep, Busy, Stopped, Gone };
-    struct Progress {
+private:
+    static constexpr int groups = 4;
+    static constexpr int levels = 2;
+    static constexpr std::size_t perKeycode = groups * levels;
+
+    // Where a keysym is mapped: a keycode of ours, a group and a shift level.
+    struct Place {
+        std::size_t key = 0;
+        int group = 0;
+        int level = 0;
+    };
+    // A text being typed: where it is now and where it ends (which tells it apart).
+    struct Text {
+        const TypedCharacter* next;
+        const TypedCharacter* end;
+        bool mapped = false;  // the map holds its next part
+    };
+    // What a program that was sent keys has been seen doing since the last key.
+    struct Reader {
         Clock::time_point lookedAt{};
-        Clock::time_point caughtUpAt{};  // last seen asleep
+        Clock::time_point caughtUpAt{};
+        long cpuTicksAtFirstLook = -1;  // -1: not looked at since the last key
+        long cpuTicks = 0;
         bool stopped = false;
     };
+    struct LockedState {
+        int group = 0;
+        unsigned int shiftAndLock = 0;
+    };
 
-    SpareKeycodeTypist(_XDisplay* display, void* xkb, int xkbEventBase, const std::vector<unsigned char>& spare,
-                       int keysymsPerKeycode, std::chrono::milliseconds settle);
+    SpareKeycodeTypist(_XDisplay* display, void* xkb, int xkbEventBase, unsigned long owner,
+                       std::vector<unsigned char> keycodes, std::chrono::milliseconds settle);
 
-    Clock::time_point reusableAt(const Slot& slot) const;
-    std::size_t mappingHorizon() const;
-    void mapUpcoming(std::span<const TypedCharacter> upcoming, Clock::time_point now);
-    void writeSlots(const std::vector<std::size_t>& changed);
-    bool writeSlotsThroughXkb(const std::vector<std::size_t>& changed);
-    void writeSlotsThroughCore(const std::vector<std::size_t>& changed);
-    void restoreWhenSettled();
-    void restoreNow();
-    long focusProcess(unsigned long focus);
+    Text& track(std::span<const TypedCharacter> upcoming);
+    bool nextPartMapped(const Text& text) const;
+    std::vector<unsigned long> nextPart(const Text& text, std::size_t room) const;
+    bool readersCaughtUp(Clock::time_point now);
+    bool caughtUp(long pid, Reader& reader, Clock::time_point now);
+    bool writeMap(const std::vector<unsigned long>& keysyms);
+    void setLockedState(const Place& place);
+    void restoreLockedState();
+    void restoreMapWhenCaughtUp();
+    void restoreMap();
+    void releaseClaim();
+    long clientProcess(unsigned long window);
+    std::vector<long> inputMethodServers();
     bool modifierHeld();
-    bool caughtUp(const Slot& slot, Clock::time_point now);
-    static Activity activityOf(long pid);
 
     _XDisplay* m_display;
-    void* m_xkb;  // XkbDescPtr: the client copy of the keyboard map, or null without XKB
+    void* m_xkb;  // XkbDescPtr: the client copy of the keyboard map
     int m_xkbEventBase;
+    unsigned long m_owner;  // our window, named in the claim: gone when our connection is
     unsigned int m_baseModifiers = 0;  // modifiers of the keys held down, kept from XKB's events
-    int m_keysymsPerKeycode;
     std::chrono::milliseconds m_settle;
-    std::vector<Slot> m_slots;                                // in keycode order
-    Clock::time_point m_lastSendAt{};
-    std::chrono::microseconds m_pace{0};                      // recent time between characters
-    std::unordered_map<unsigned long, std::size_t> m_slotOf;  // keysym -> slot now carrying it
+
+    std::vector<unsigned char> m_keycodes;
+    std::vector<std::array<unsigned long, perKeycode>> m_symbols;  // per keycode: [group * levels + level]
+    std::unordered_map<unsigned long, Place> m_placeOf;            // keysym -> where it is mapped
+    std::vector<Text> m_texts;
+    bool m_mapFailed = false;
+
+    Clock::time_point m_lastPressAt{};
+    std::unordered_map<long, Reader> m_readers;  // programs sent keys since the map was written
+    std::vector<long> m_inputMethodServers;      // looked up when a text begins
+
+    std::optional<LockedState> m_userState;  // the user's, while ours is set
+    LockedState m_lockedState;               // ours, while m_userState is set
+
     QTimer m_restoreTimer;
-    // The focus window last looked at and its process (0: unknown, or on another computer).
+    // The focus window last looked at and its program (0: unknown, or on another computer).
     unsigned long m_lastFocus = 0;
     long m_focusPid = 0;
-    std::unordered_map<long, Progress> m_progress;  // per receiving process
 };
 
 }  // namespace scriva::x11

@@ -42,7 +42,7 @@ protected:
         log << QStringLiteral("%1%2%3").arg(keyUp ? 'u' : 'd').arg(int(unit), 4, 16, QLatin1Char('0')).arg(in ? "" : "R");
         return in;
     }
-    void textEnded() override { ++textsEnded; }
+    void textEnded(std::span<const scriva::TypedCharacter>) override { ++textsEnded; }
 };
 
 scriva::WaitFunction recordingWait(const std::shared_ptr<RecordingSink>& sink) {

@@ -13,12 +13,17 @@ target_include_directories(scriva_typing_targets PUBLIC ${CMAKE_CURRENT_LIST_DIR
 target_link_libraries(scriva_typing_targets PUBLIC scriva_test_support Qt6::Core)
 scriva_set_warnings(scriva_typing_targets)
 
+add_executable(scriva_typist_child ${CMAKE_CURRENT_LIST_DIR}/keyboard/typist_child.cpp)
+target_link_libraries(scriva_typist_child PRIVATE scriva_keyboard Qt6::Core)
+scriva_set_warnings(scriva_typist_child)
+
 add_executable(keyboard_x11 ${CMAKE_CURRENT_LIST_DIR}/keyboard/x11_typing_test.cpp)
 target_link_libraries(keyboard_x11 PRIVATE scriva_keyboard scriva_typing_targets scriva_test_support
   GTest::gtest X11::X11)
-target_compile_definitions(keyboard_x11 PRIVATE SCRIVA_TEXT_WINDOW="$<TARGET_FILE:scriva_text_window>")
-add_dependencies(keyboard_x11 scriva_text_window)
+target_compile_definitions(keyboard_x11 PRIVATE SCRIVA_TEXT_WINDOW="$<TARGET_FILE:scriva_text_window>"
+  SCRIVA_TYPIST_CHILD="$<TARGET_FILE:scriva_typist_child>")
+add_dependencies(keyboard_x11 scriva_text_window scriva_typist_child)
 scriva_set_warnings(keyboard_x11)
 add_test(NAME keyboard_x11
   COMMAND bash ${CMAKE_SOURCE_DIR}/tests/fixtures/x11/with-xvfb.sh $<TARGET_FILE:keyboard_x11>)
-set_tests_properties(keyboard_x11 PROPERTIES LABELS x11 TIMEOUT 60)
+set_tests_properties(keyboard_x11 PROPERTIES LABELS x11 TIMEOUT 180)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include <dirent.h>
@@ -50,36 +51,58 @@ bool isTypistKeysym(unsigned long keysym) {
            (keysym >= 0x1000000 && keysym <= 0x110FFFF);
 }
 
-// The claims in the root window's property: pairs of (owner window, keycode).
-std::vector<unsigned long> readClaims(Display* display, Atom property) {
+// One claim: a keycode, and the window and token of the copy that holds it.
+struct Claim {
+    unsigned long owner;
+    unsigned long token;
+    unsigned long keycode;
+};
+
+// A property of window in format 32, as a list; empty when there is none.
+std::vector<unsigned long> cardinals(Display* display, Window window, Atom property) {
     Atom type = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    std::vector<unsigned long> claims;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), property, 0, 4096, False, XA_CARDINAL, &type,
-                           &format, &count, &after, &data) == Success &&
+    std::vector<unsigned long> values;
+    if (XGetWindowProperty(display, window, property, 0, 4096, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) == Success &&
         data && format == 32 && type == XA_CARDINAL) {
-        const auto* values = reinterpret_cast<const unsigned long*>(data);
-        claims.assign(values, values + count - count % 2);
+        const auto* longs = reinterpret_cast<const unsigned long*>(data);
+        values.assign(longs, longs + count);
     }
     if (data) XFree(data);
+    return values;
+}
+
+// The claims in the root window's property: (owner, token, keycode) each.
+std::vector<Claim> readClaims(Display* display, Atom property) {
+    const std::vector<unsigned long> values = cardinals(display, DefaultRootWindow(display), property);
+    std::vector<Claim> claims;
+    for (std::size_t i = 0; i + 3 <= values.size(); i += 3) {
+        claims.push_back({values[i], values[i + 1], values[i + 2]});
+    }
     return claims;
 }
 
-void writeClaims(Display* display, Atom property, const std::vector<unsigned long>& claims) {
+void writeClaims(Display* display, Atom property, const std::vector<Claim>& claims) {
     if (claims.empty()) {
         XDeleteProperty(display, DefaultRootWindow(display), property);
         return;
     }
+    std::vector<unsigned long> values;
+    for (const Claim& claim : claims) values.insert(values.end(), {claim.owner, claim.token, claim.keycode});
     XChangeProperty(display, DefaultRootWindow(display), property, XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(claims.data()), static_cast<int>(claims.size()));
+                    reinterpret_cast<const unsigned char*>(values.data()), static_cast<int>(values.size()));
 }
 
-bool windowExists(Display* display, unsigned long window) {
+// Whether the copy that made a claim still runs: its window is there and
+// carries its token. A window id alone is not enough: the server hands the
+// ids of a closed connection to the next one.
+bool ownerRuns(Display* display, const Claim& claim, Atom property) {
     ErrorTrap trap(display);
-    XWindowAttributes attributes;
-    return XGetWindowAttributes(display, window, &attributes) && !trap.failed();
+    const std::vector<unsigned long> token = cardinals(display, claim.owner, property);
+    return !trap.failed() && token.size() == 1 && token[0] == claim.token;
 }
 
 // Sets keycode's symbols in xkb: `count` groups of two levels, or no group
@@ -87,7 +110,12 @@ bool windowExists(Display* display, unsigned long window) {
 bool setKeySymbols(XkbDescPtr xkb, unsigned char keycode, const unsigned long* symbols, int count,
                    XkbMapChangesRec* changes) {
     int types[XkbNumKbdGroups] = {XkbTwoLevelIndex, XkbTwoLevelIndex, XkbTwoLevelIndex, XkbTwoLevelIndex};
-    if (XkbChangeTypesOfKey(xkb, keycode, count, XkbAllGroupsMask, types, changes) != Success) return false;
+    // Emptied first: Xlib resizes a key that has groups by its actions, which
+    // this copy of the map does not hold.
+    if (XkbChangeTypesOfKey(xkb, keycode, 0, XkbAllGroupsMask, types, changes) != Success) return false;
+    if (count > 0 && XkbChangeTypesOfKey(xkb, keycode, count, XkbAllGroupsMask, types, changes) != Success) {
+        return false;
+    }
     if (count > 0) {
         KeySym* syms = XkbResizeKeySyms(xkb, keycode, count * 2);
         if (!syms) return false;
@@ -120,25 +148,26 @@ SpareKeycodeTypist::Opened SpareKeycodeTypist::open(std::chrono::milliseconds se
         return {};
     }
     const Window root = DefaultRootWindow(display);
-    const Window owner = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
     const Atom property = XInternAtom(display, claimProperty, False);
+    const Window owner = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+    const unsigned long token = std::random_device()();
+    XChangeProperty(display, owner, property, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&token), 1);
 
     // Claims are read, checked and written while no other client runs.
     XGrabServer(display);
     XkbDescPtr xkb = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
-    std::vector<unsigned long> claims = readClaims(display, property);
+    std::vector<Claim> claims;
     std::unordered_set<int> claimedByOthers;
     XkbMapChangesRec changes{};
-    for (std::size_t i = 0; i < claims.size();) {
-        const unsigned long claimOwner = claims[i];
-        const int keycode = static_cast<int>(claims[i + 1]);
-        if (windowExists(display, claimOwner)) {
+    for (const Claim& claim : readClaims(display, property)) {
+        const int keycode = static_cast<int>(claim.keycode);
+        if (ownerRuns(display, claim, property)) {
             claimedByOthers.insert(keycode);
-            i += 2;
+            claims.push_back(claim);
             continue;
         }
         // Left by a copy that ended without putting its keys back.
-        claims.erase(claims.begin() + static_cast<std::ptrdiff_t>(i), claims.begin() + static_cast<std::ptrdiff_t>(i) + 2);
         if (!xkb || keycode < xkb->min_key_code || keycode > xkb->max_key_code) continue;
         const KeySym* syms = XkbKeySymsPtr(xkb, keycode);
         const int count = XkbKeyNumSyms(xkb, keycode);
@@ -152,8 +181,7 @@ SpareKeycodeTypist::Opened SpareKeycodeTypist::open(std::chrono::milliseconds se
     for (int keycode = xkb ? xkb->min_key_code : 1; xkb && keycode <= xkb->max_key_code; ++keycode) {
         if (XkbKeyNumSyms(xkb, keycode) == 0 && !claimedByOthers.contains(keycode)) {
             spare.push_back(static_cast<unsigned char>(keycode));
-            claims.push_back(owner);
-            claims.push_back(static_cast<unsigned long>(keycode));
+            claims.push_back({owner, token, static_cast<unsigned long>(keycode)});
         }
     }
     if (!spare.empty()) writeClaims(display, property, claims);
@@ -204,13 +232,9 @@ SpareKeycodeTypist::~SpareKeycodeTypist() {
 void SpareKeycodeTypist::releaseClaim() {
     const Atom property = XInternAtom(m_display, claimProperty, False);
     XGrabServer(m_display);
-    std::vector<unsigned long> claims = readClaims(m_display, property), kept;
-    for (std::size_t i = 0; i < claims.size(); i += 2) {
-        if (claims[i] == m_owner) continue;
-        kept.push_back(claims[i]);
-        kept.push_back(claims[i + 1]);
-    }
-    writeClaims(m_display, property, kept);
+    std::vector<Claim> claims = readClaims(m_display, property);
+    std::erase_if(claims, [&](const Claim& claim) { return claim.owner == m_owner; });
+    writeClaims(m_display, property, claims);
     XUngrabServer(m_display);
     XDestroyWindow(m_display, m_owner);
 }

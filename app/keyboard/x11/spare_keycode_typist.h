@@ -44,9 +44,10 @@ namespace scriva::x11 {
 //   later, once the receiving programs have caught up.
 //
 // The spare keycodes are claimed for the typist's life in a property of the
-// root window, next to a window of its own connection. A copy that was killed
-// leaves its claim behind, and its window is gone: the next one clears those
-// keycodes (when they hold nothing but characters) and takes them over.
+// root window, next to a window of its own connection and a random token
+// that the window carries. A copy that was killed leaves its claim behind,
+// and its window is gone: the next one clears those keycodes (when they hold
+// nothing but characters) and takes them over.
 class SpareKeycodeTypist final : public KeyEventSink {
 public:
     using Clock = std::chrono::steady_clock;

@@ -1,6 +1,7 @@
 // LinuxUtils typing into real programs on a private X server: xterm running
-// `cat > file` and a small Qt text window. What arrives must be exactly what
-// was typed, and the keyboard mapping must be back as it was afterwards.
+// `cat > file` and a small Qt text window, also while they read their keys
+// late. What arrives must be exactly what was typed, and the keyboard mapping
+// must be back as it was afterwards, even after copies that were killed.
 #include "linux_utils.h"
 #include "typing_targets.h"
 
@@ -8,9 +9,18 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
+#include <QProcess>
+#include <QTimer>
 
+#include <algorithm>
+#include <optional>
 #include <vector>
+
+#include <signal.h>
+
+// X11 last: its macros clash with Qt's names.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -133,21 +143,109 @@ TEST(X11Keyboard, TwoTextsAtOnceBothArriveWhole) {
     EXPECT_EQ(keyboardMapping(), mappingBefore);
 }
 
-// A receiving program that gets no CPU for a while reads its key events late,
-// each with the keyboard mapping of the moment it reads it: xterm at the
-// lowest priority while every core is busy must still get every character.
-TEST(X11Keyboard, ATargetThatReadsItsKeysLateStillGetsExactlyWhatWasTyped) {
+// Programs that read their keys late: stopped for 1.5 s twice while the keys
+// arrive, or at the lowest priority while every core is busy. Each gets two
+// texts back to back, the second with characters the first did not have, so
+// the keyboard map must change between them while the first text's keys may
+// still be unread.
+struct LateCase {
+    const char* name;
+    TypingTarget::Kind target;
+    bool stopped;  // else starved
+    double speed;
+};
+void PrintTo(const LateCase& c, std::ostream* os) { *os << c.name; }
+
+class LateReader : public ::testing::TestWithParam<LateCase> {};
+
+TEST_P(LateReader, GetsExactlyWhatWasTyped) {
+    const LateCase& c = GetParam();
+    TypingTarget target(c.target, QStringLiteral(SCRIVA_TEXT_WINDOW), c.stopped ? 0 : 19);
+    ASSERT_TRUE(target.ready());
+    ASSERT_TRUE(target.focus());
+    const QString first = mixedText();
+    const QString second = QString::fromUtf8("Привет мир Γειά σου κόσμε ଓଡ଼ିଆ ಕನ್ನಡ മലയാളം ");
+    std::optional<scriva::test::BusyCores> busy;
+    if (!c.stopped) busy.emplace(60);
+    // Stops and goes on at fixed times from the first key, whatever the typing does meanwhile.
+    const pid_t pid = static_cast<pid_t>(target.processId());
+    std::vector<std::unique_ptr<QTimer>> stops;
+    for (int round = 0; c.stopped && round < 2; ++round) {
+        for (const auto& [at, signal] : {std::pair{20 + 1600 * round, SIGSTOP}, std::pair{1520 + 1600 * round, SIGCONT}}) {
+            auto timer = std::make_unique<QTimer>();
+            timer->setSingleShot(true);
+            QObject::connect(timer.get(), &QTimer::timeout, [pid, sig = signal] { ::kill(pid, sig); });
+            timer->start(at);
+            stops.push_back(std::move(timer));
+        }
+    }
     scriva::LinuxUtils keyboard;
-    const QString text = mixedText() + mixedText();
+    scriva::test::run(keyboard.typeText(first, c.speed));
+    scriva::test::run(keyboard.typeText(second, c.speed));
+    scriva::test::spinUntil([&] { return std::none_of(stops.begin(), stops.end(), [](const auto& t) { return t->isActive(); }); },
+                            std::chrono::seconds(10));
+    ::kill(pid, SIGCONT);
+    EXPECT_EQ(target.waitFor(first + second, 5000).toStdString(), (first + second).toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, LateReader,
+    ::testing::Values(LateCase{"StoppedXtermAtFiveMs", TypingTarget::Kind::XTerm, true, 5},
+                      LateCase{"StoppedXtermAtFullSpeed", TypingTarget::Kind::XTerm, true, 0},
+                      LateCase{"StoppedQtWindowAtFullSpeed", TypingTarget::Kind::QtWindow, true, 0},
+                      LateCase{"StarvedXtermAtFiveMs", TypingTarget::Kind::XTerm, false, 5},
+                      LateCase{"StarvedXtermAtFullSpeed", TypingTarget::Kind::XTerm, false, 0}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// Caps Lock must not change the case of typed letters, and is on again afterwards.
+TEST(X11Keyboard, CapsLockChangesNothingAndStaysOn) {
+    TypingTarget target(TypingTarget::Kind::XTerm, QStringLiteral(SCRIVA_TEXT_WINDOW));
+    ASSERT_TRUE(target.ready());
+    ASSERT_TRUE(target.focus());
+    auto capsLocked = [] {
+        XkbStateRec state{};
+        XkbGetState(DisplayKeeper::display, XkbUseCoreKbd, &state);
+        return (state.locked_mods & LockMask) != 0;
+    };
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Caps_Lock")});
+    ASSERT_TRUE(capsLocked());
+    const QString text = QStringLiteral("Hello World, abc XYZ ñ ß é ");
     {
-        SCOPED_TRACE("nice 19 with every core busy");
-        TypingTarget target(TypingTarget::Kind::XTerm, QStringLiteral(SCRIVA_TEXT_WINDOW), 19);
-        ASSERT_TRUE(target.ready());
-        ASSERT_TRUE(target.focus());
-        scriva::test::BusyCores busy(60);
+        scriva::LinuxUtils keyboard;
         scriva::test::run(keyboard.typeText(text, 2));
         EXPECT_EQ(target.waitFor(text).toStdString(), text.toStdString());
+        EXPECT_TRUE(capsLocked());
     }
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Caps_Lock")});
+    EXPECT_FALSE(capsLocked());
+}
+
+// A copy killed while it types leaves its keycodes mapped and claimed; the
+// next copy takes them back, types exactly, and leaves the map as it found it.
+TEST(X11Keyboard, CopiesKilledWhileTypingLeaveNothingThatBreaksTheNext) {
+    TypingTarget target(TypingTarget::Kind::QtWindow, QStringLiteral(SCRIVA_TEXT_WINDOW));
+    ASSERT_TRUE(target.ready());
+    ASSERT_TRUE(target.focus());
+    const auto mappingBefore = keyboardMapping();
+    for (int kill = 0; kill < 3; ++kill) {
+        QProcess child;
+        child.start(QStringLiteral(SCRIVA_TYPIST_CHILD));
+        ASSERT_TRUE(child.waitForReadyRead(10000)) << "kill " << kill;
+        target.clear();
+        ASSERT_TRUE(scriva::test::spinUntil([&] { return target.received().size() > 3; }, std::chrono::seconds(10)));
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        child.waitForFinished(5000);
+    }
+    EXPECT_NE(keyboardMapping(), mappingBefore);  // what the killed copies left
+    {
+        scriva::LinuxUtils keyboard;
+        ASSERT_FALSE(keyboard.typingUnavailable().has_value());
+        const QString text = mixedText();
+        target.clear();
+        scriva::test::run(keyboard.typeText(text, 0));
+        EXPECT_EQ(target.waitFor(text).toStdString(), text.toStdString());
+    }
+    EXPECT_EQ(keyboardMapping(), mappingBefore);
 }
 
 TEST(X11Keyboard, WaylandSessionIsRefusedEvenWithADisplay) {

@@ -17,9 +17,9 @@ bool isWaylandSession() {
 
 }  // namespace
 
-LinuxUtils::LinuxUtils(std::chrono::milliseconds settle) {
+LinuxUtils::LinuxUtils() {
     if (isWaylandSession()) return;
-    auto opened = x11::SpareKeycodeTypist::open(settle);
+    auto opened = x11::SpareKeycodeTypist::open();
     m_typist = std::move(opened.typist);
     m_noFreeKeycode = !m_typist && opened.failure == x11::SpareKeycodeTypist::OpenFailure::NoFreeKeycode;
 }

@@ -28,9 +28,7 @@ public:
 // change what arrives. It keeps the armed/spent flag all the same.
 class LinuxUtils : public KeyboardOutput {
 public:
-    // settle: how long a keyboard mapping change is left to reach the
-    // receiving programs before and after its keys are pressed.
-    explicit LinuxUtils(std::chrono::milliseconds settle = std::chrono::milliseconds(50));
+    LinuxUtils();
     ~LinuxUtils() override;
 
     QCoro::Task<> typeText(QString text, double typingSpeed) override;

@@ -31,9 +31,6 @@ constexpr std::chrono::milliseconds restoreAfterIdle(1000);
 // often it looks at them meanwhile.
 constexpr std::chrono::milliseconds lookAtReadersEvery(2);
 constexpr std::chrono::milliseconds waitForReaders(5);
-// A program that has run this much CPU since the last key had its chance to
-// read it, even if a thread of it never sleeps.
-constexpr std::chrono::milliseconds busyReaderCpu(250);
 // A reader that is stopped, or never seen caught up, holds a change at most this long.
 constexpr std::chrono::seconds readerLimit(10);
 // A map change that the server refused is tried again after this.
@@ -136,7 +133,7 @@ bool setKeySymbols(XkbDescPtr xkb, unsigned char keycode, const unsigned long* s
 
 }  // namespace
 
-SpareKeycodeTypist::Opened SpareKeycodeTypist::open(std::chrono::milliseconds settle) {
+SpareKeycodeTypist::Opened SpareKeycodeTypist::open() {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return {};
     ErrorTrap trap(display);
@@ -194,16 +191,15 @@ SpareKeycodeTypist::Opened SpareKeycodeTypist::open(std::chrono::milliseconds se
         return {nullptr, OpenFailure::NoFreeKeycode};
     }
     return {std::shared_ptr<SpareKeycodeTypist>(
-        new SpareKeycodeTypist(display, xkb, xkbEvent, owner, std::move(spare), settle))};
+        new SpareKeycodeTypist(display, xkb, xkbEvent, owner, std::move(spare)))};
 }
 
 SpareKeycodeTypist::SpareKeycodeTypist(_XDisplay* display, void* xkb, int xkbEventBase, unsigned long owner,
-                                       std::vector<unsigned char> keycodes, std::chrono::milliseconds settle)
+                                       std::vector<unsigned char> keycodes)
     : m_display(display),
       m_xkb(xkb),
       m_xkbEventBase(xkbEventBase),
       m_owner(owner),
-      m_settle(settle),
       m_keycodes(std::move(keycodes)),
       m_symbols(m_keycodes.size()) {
     for (auto& symbols : m_symbols) symbols.fill(NoSymbol);
@@ -211,6 +207,9 @@ SpareKeycodeTypist::SpareKeycodeTypist(_XDisplay* display, void* xkb, int xkbEve
     // The modifiers held come as events: asked before every character,
     // they then cost no round trip to the server.
     XkbSelectEventDetails(m_display, XkbUseCoreKbd, XkbStateNotify, XkbModifierBaseMask, XkbModifierBaseMask);
+    // Programs answer a ping by sending it to the root window, to those who
+    // listen there: GTK to its substructure, Qt to its structure.
+    XSelectInput(m_display, DefaultRootWindow(m_display), StructureNotifyMask | SubstructureNotifyMask);
     XkbStateRec state{};
     if (XkbGetState(m_display, XkbUseCoreKbd, &state) == Success) m_baseModifiers = state.base_mods;
     m_restoreTimer.setSingleShot(true);
@@ -374,83 +373,91 @@ bool SpareKeycodeTypist::writeMap(const std::vector<unsigned long>& keysyms) {
 
 bool SpareKeycodeTypist::readersCaughtUp(Clock::time_point now) {
     if (m_lastPressAt == Clock::time_point{}) return true;
-    // Every key must have reached its program before its being asleep tells anything.
-    if (now < m_lastPressAt + m_settle) return false;
+    readEvents();
+    // A round trip after the last key: the server has handled our keys and
+    // written their events to every program before it answers.
+    if (!m_deliveredAt) {
+        XSync(m_display, False);
+        m_deliveredAt = Clock::now();
+    }
     bool all = true;
-    for (auto& [pid, reader] : m_readers) all = caughtUp(pid, reader, now) && all;
+    for (auto& [pid, reader] : m_readers) {
+        if (!reader.inputMethod) all = caughtUp(pid, reader, now) && all;
+    }
+    if (!all) return false;
+    // What the programs forwarded to an input-method server has reached it
+    // by the next round trip.
+    if (!m_forwardedAt) {
+        XSync(m_display, False);
+        m_forwardedAt = Clock::now();
+    }
+    for (auto& [pid, reader] : m_readers) {
+        if (reader.inputMethod) all = caughtUp(pid, reader, now) && all;
+    }
     return all;
 }
 
 namespace {
 
-struct Activity {
-    enum State { Asleep, Busy, Stopped, Gone } state = Gone;
-    long cpuTicks = 0;  // user and system time of its threads
-};
+enum class Activity { Asleep, Busy, Stopped, Gone };
 
 Activity activityOf(long pid) {
     const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
     DIR* directory = opendir(tasks.c_str());
-    if (!directory) return {};
+    if (!directory) return Activity::Gone;
     bool busy = false, stopped = false;
-    long ticks = 0;
     while (const dirent* entry = readdir(directory)) {
         if (entry->d_name[0] == '.') continue;
         const int file = ::open((tasks + '/' + entry->d_name + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
         if (file < 0) continue;  // the thread has just ended
-        char stat[1024];
+        char stat[512];
         const ssize_t length = ::read(file, stat, sizeof stat - 1);
         ::close(file);
         if (length <= 0) continue;
         stat[length] = 0;
-        // "tid (name) S ppid ...": the name may hold anything, the state follows its last ')';
-        // utime and stime are the 12th and 13th fields after the state.
+        // "tid (name) S ...": the name may hold anything, the state follows its last ')'.
         const char* nameEnd = std::strrchr(stat, ')');
-        if (!nameEnd || nameEnd[1] != ' ') continue;
-        const char state = nameEnd[2];
+        const char state = nameEnd && nameEnd[1] == ' ' ? nameEnd[2] : 'R';
         if (state == 'T' || state == 't') stopped = true;
         else if (state != 'S' && state != 'I' && state != 'Z' && state != 'X') busy = true;  // R, D, ...
-        const char* field = nameEnd + 2;
-        for (int skip = 0; skip < 12 && field; ++skip) {
-            field = std::strchr(field, ' ');
-            if (field) ++field;
-        }
-        char* rest = nullptr;
-        if (field) {
-            ticks += std::strtol(field, &rest, 10);
-            if (rest) ticks += std::strtol(rest, nullptr, 10);
-        }
     }
     closedir(directory);
-    return {stopped ? Activity::Stopped : busy ? Activity::Busy : Activity::Asleep, ticks};
+    return stopped ? Activity::Stopped : busy ? Activity::Busy : Activity::Asleep;
 }
 
 }  // namespace
 
 bool SpareKeycodeTypist::caughtUp(long pid, Reader& reader, Clock::time_point now) {
-    // Seen asleep a settle after the last key: by then the key was waiting
-    // in its connection, and a program asleep has handled everything there.
-    const auto seenAfter = m_lastPressAt + m_settle;
-    if (reader.caughtUpAt >= seenAfter) return true;
+    if (reader.caughtUp) return true;
+    // Its answer comes once it has handled every key before the ping.
+    if (reader.pingWindow && !reader.pingSent) sendPing(reader);
     if (now - reader.lookedAt >= lookAtReadersEvery) {
-        reader.lookedAt = now;
+        reader.lookedAt = Clock::now();
         const Activity activity = activityOf(pid);
-        if (activity.state == Activity::Asleep || activity.state == Activity::Gone) {
-            reader.caughtUpAt = now;
-            return true;
-        }
-        reader.stopped = activity.state == Activity::Stopped;
-        reader.cpuTicks = activity.cpuTicks;
-        if (reader.cpuTicksAtFirstLook < 0) reader.cpuTicksAtFirstLook = activity.cpuTicks;
+        // One that answers no ping: asleep after every key reached it, it has handled them all.
+        const auto delivered = reader.inputMethod ? m_forwardedAt : m_deliveredAt;
+        const bool asleepSinceDelivered = activity == Activity::Asleep && delivered && reader.lookedAt >= *delivered;
+        reader.caughtUp = activity == Activity::Gone || (!reader.pingWindow && asleepSinceDelivered);
     }
-    static const long busyTicks = sysconf(_SC_CLK_TCK) * busyReaderCpu.count() / 1000;
-    const bool ranSinceKey = reader.cpuTicksAtFirstLook >= 0 && reader.cpuTicks - reader.cpuTicksAtFirstLook >= busyTicks;
-    if (!reader.stopped && ranSinceKey) return true;
-    if (now - m_lastPressAt < readerLimit) return false;
-    qCWarning(lcKeyboard) << "A program that was sent keys was not seen reading them within"
+    if (reader.caughtUp || now - m_lastPressAt < readerLimit) return reader.caughtUp;
+    qCWarning(lcKeyboard) << "A program that was sent keys was not seen handling them within"
                           << readerLimit.count() << "s; the keyboard map changes all the same.";
-    reader.caughtUpAt = now;
+    reader.caughtUp = true;
     return true;
+}
+
+void SpareKeycodeTypist::sendPing(Reader& reader) {
+    XEvent ping{};
+    ping.xclient.type = ClientMessage;
+    ping.xclient.window = reader.pingWindow;
+    ping.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+    ping.xclient.format = 32;
+    ping.xclient.data.l[0] = static_cast<long>(XInternAtom(m_display, "_NET_WM_PING", False));
+    ping.xclient.data.l[1] = static_cast<long>(++m_lastPing);
+    ping.xclient.data.l[2] = static_cast<long>(reader.pingWindow);
+    XSendEvent(m_display, reader.pingWindow, False, NoEventMask, &ping);
+    XFlush(m_display);
+    reader.pingSent = m_lastPing;
 }
 
 std::optional<TypingBlock> SpareKeycodeTypist::blockedNow() {
@@ -476,6 +483,7 @@ std::optional<TypingBlock> SpareKeycodeTypist::blockedNow() {
     }
     if (focus != m_lastFocus) {
         m_focusPid = clientProcess(focus);
+        m_focusPingWindow = pingWindowOf(focus);
         m_lastFocus = focus;
     }
     std::optional<TypingBlock> block;
@@ -524,16 +532,50 @@ std::vector<long> SpareKeycodeTypist::inputMethodServers() {
     return servers;
 }
 
-bool SpareKeycodeTypist::modifierHeld() {
-    // Lock (Caps Lock) changes nothing while its key is down.
+unsigned long SpareKeycodeTypist::pingWindowOf(unsigned long window) {
+    // The first window on the way up to the root whose WM_PROTOCOLS name _NET_WM_PING.
+    const Atom ping = XInternAtom(m_display, "_NET_WM_PING", False);
+    const Window root = DefaultRootWindow(m_display);
+    for (int depth = 0; depth < 16 && window != None && window != root; ++depth) {
+        Atom* protocols = nullptr;
+        int count = 0;
+        if (XGetWMProtocols(m_display, window, &protocols, &count)) {
+            const bool answers = std::find(protocols, protocols + count, ping) != protocols + count;
+            XFree(protocols);
+            if (answers) return window;
+        }
+        Window parentRoot = None, parent = None;
+        Window* children = nullptr;
+        unsigned int childCount = 0;
+        if (!XQueryTree(m_display, window, &parentRoot, &parent, &children, &childCount)) break;
+        if (children) XFree(children);
+        window = parent;
+    }
+    return 0;
+}
+
+void SpareKeycodeTypist::readEvents() {
+    const Atom protocols = XInternAtom(m_display, "WM_PROTOCOLS", False);
     while (XPending(m_display)) {
         XEvent event;
         XNextEvent(m_display, &event);
         const auto* xkbEvent = reinterpret_cast<const XkbEvent*>(&event);
         if (event.type == m_xkbEventBase && xkbEvent->any.xkb_type == XkbStateNotify) {
             m_baseModifiers = xkbEvent->state.base_mods;
+        } else if (event.type == ClientMessage && event.xclient.message_type == protocols &&
+                   event.xclient.window == DefaultRootWindow(m_display)) {
+            // A program's answer to a ping: it has handled every key sent before it.
+            const auto answered = static_cast<unsigned long>(event.xclient.data.l[1]);
+            for (auto& [pid, reader] : m_readers) {
+                if (reader.pingSent == answered && answered != 0) reader.caughtUp = true;
+            }
         }
     }
+}
+
+bool SpareKeycodeTypist::modifierHeld() {
+    readEvents();
+    // Lock (Caps Lock) changes nothing while its key is down.
     return (m_baseModifiers & ~LockMask) != 0;
 }
 
@@ -583,9 +625,16 @@ bool SpareKeycodeTypist::sendCharacter(const TypedCharacter& character) {
     XTestFakeKeyEvent(m_display, m_keycodes[place.key], False, CurrentTime);
     XFlush(m_display);
     m_lastPressAt = Clock::now();
-    // Everyone who may read this key has to catch up before the map changes again.
-    for (long pid : m_inputMethodServers) m_readers[pid].cpuTicksAtFirstLook = -1;
-    if (m_focusPid > 0) m_readers[m_focusPid].cpuTicksAtFirstLook = -1;
+    // Everyone who may read this key has to catch up before the map changes
+    // again; what was seen before it tells nothing.
+    m_deliveredAt.reset();
+    m_forwardedAt.reset();
+    for (auto& [pid, reader] : m_readers) {
+        reader.caughtUp = false;
+        reader.pingSent = 0;
+    }
+    for (long pid : m_inputMethodServers) m_readers[pid].inputMethod = true;
+    if (m_focusPid > 0) m_readers[m_focusPid].pingWindow = m_focusPingWindow;
     return true;
 }
 

@@ -33,12 +33,15 @@ namespace scriva::x11 {
 //   program in order with the key events, unlike map changes.
 // - The map changes only between texts, once every program that was sent our
 //   keys (the focus window's program, and the XIM input-method servers that
-//   programs forward their keys to) has been seen caught up: all its threads
-//   asleep, waiting for input, after the last key reached it; or it has run a
-//   quarter second of CPU since, so it had its chance. A stopped program holds
-//   the change until it runs again (at most ten seconds). A text with more
-//   distinct characters than the keycodes hold is typed in parts, with the
-//   same wait between parts.
+//   programs forward their keys to) has caught up. A program whose window
+//   answers _NET_WM_PING (Qt, GTK, Chromium) has when it answers a ping sent
+//   after the last key: it handles the ping in order with the keys before it.
+//   Another has when all its threads are seen asleep, waiting for input,
+//   after the server has sent it the last key (a round trip after the key
+//   tells that). Input-method servers are looked at after the programs that
+//   forward keys to them. A program that does neither (stopped, or always
+//   busy) holds the change at most ten seconds. A text with more distinct characters than the
+//   keycodes hold is typed in parts, with the same wait between parts.
 // - When typing ends, the user's locked group and modifiers come back at once
 //   (a state change is in order with the keys); the map comes back a second
 //   later, once the receiving programs have caught up.
@@ -60,7 +63,7 @@ public:
         std::shared_ptr<SpareKeycodeTypist> typist;
         OpenFailure failure = OpenFailure::NoDisplay;  // when typist is null
     };
-    static Opened open(std::chrono::milliseconds settle);
+    static Opened open();
     ~SpareKeycodeTypist() override;
 
     // No real window other than our own has the focus, or a modifier is down.
@@ -96,11 +99,11 @@ private:
     };
     // What a program that was sent keys has been seen doing since the last key.
     struct Reader {
+        bool inputMethod = false;      // an XIM server: it reads what the other readers forward
+        unsigned long pingWindow = 0;  // its top-level window that answers _NET_WM_PING; 0: none
+        unsigned long pingSent = 0;    // the ping sent since the last key; 0: none yet
+        bool caughtUp = false;         // since the last key
         Clock::time_point lookedAt{};
-        Clock::time_point caughtUpAt{};
-        long cpuTicksAtFirstLook = -1;  // -1: not looked at since the last key
-        long cpuTicks = 0;
-        bool stopped = false;
     };
     struct LockedState {
         int group = 0;
@@ -108,13 +111,14 @@ private:
     };
 
     SpareKeycodeTypist(_XDisplay* display, void* xkb, int xkbEventBase, unsigned long owner,
-                       std::vector<unsigned char> keycodes, std::chrono::milliseconds settle);
+                       std::vector<unsigned char> keycodes);
 
     Text& track(std::span<const TypedCharacter> upcoming);
     bool nextPartMapped(const Text& text) const;
     std::vector<unsigned long> nextPart(const Text& text, std::size_t room) const;
     bool readersCaughtUp(Clock::time_point now);
     bool caughtUp(long pid, Reader& reader, Clock::time_point now);
+    void sendPing(Reader& reader);
     bool writeMap(const std::vector<unsigned long>& keysyms);
     void setLockedState(const Place& place);
     void restoreLockedState();
@@ -122,6 +126,8 @@ private:
     void restoreMap();
     void releaseClaim();
     long clientProcess(unsigned long window);
+    unsigned long pingWindowOf(unsigned long window);
+    void readEvents();
     std::vector<long> inputMethodServers();
     bool modifierHeld();
 
@@ -130,7 +136,6 @@ private:
     int m_xkbEventBase;
     unsigned long m_owner;  // our window, named in the claim: gone when our connection is
     unsigned int m_baseModifiers = 0;  // modifiers of the keys held down, kept from XKB's events
-    std::chrono::milliseconds m_settle;
 
     std::vector<unsigned char> m_keycodes;
     std::vector<std::array<unsigned long, perKeycode>> m_symbols;  // per keycode: [group * levels + level]
@@ -140,15 +145,23 @@ private:
 
     Clock::time_point m_lastPressAt{};
     std::unordered_map<long, Reader> m_readers;  // programs sent keys since the map was written
+    // Readers count as asleep only when seen so after this: the server has
+    // sent them every key by then (and, for the input-method servers, every
+    // key that the other readers forwarded).
+    std::optional<Clock::time_point> m_deliveredAt;
+    std::optional<Clock::time_point> m_forwardedAt;
     std::vector<long> m_inputMethodServers;      // looked up when a text begins
 
     std::optional<LockedState> m_userState;  // the user's, while ours is set
     LockedState m_lockedState;               // ours, while m_userState is set
 
     QTimer m_restoreTimer;
-    // The focus window last looked at and its program (0: unknown, or on another computer).
+    // The focus window last looked at, its program (0: unknown, or on another
+    // computer) and the window of it that answers pings.
     unsigned long m_lastFocus = 0;
     long m_focusPid = 0;
+    unsigned long m_focusPingWindow = 0;
+    unsigned long m_lastPing = 0;
 };
 
 }  // namespace scriva::x11

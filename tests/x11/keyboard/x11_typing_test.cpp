@@ -214,7 +214,8 @@ TEST(X11Keyboard, CapsLockChangesNothingAndStaysOn) {
         scriva::LinuxUtils keyboard;
         scriva::test::run(keyboard.typeText(text, 2));
         EXPECT_EQ(target.waitFor(text).toStdString(), text.toStdString());
-        EXPECT_TRUE(capsLocked());
+        // Put back when the text ends, through another connection than this test's.
+        EXPECT_TRUE(scriva::test::spinUntil(capsLocked, std::chrono::seconds(2)));
     }
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Caps_Lock")});
     EXPECT_FALSE(capsLocked());

@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -45,12 +46,19 @@ public:
 
     // Set when this session cannot receive synthesised keys at all.
     virtual std::optional<TypingUnavailable> typingUnavailable() const { return std::nullopt; }
+    // Told whenever typingUnavailable() may answer differently than before.
+    void setUnavailableListener(std::function<void()> listener) { m_unavailableListener = std::move(listener); }
 
 protected:
     const PauseListener& pauseListener() const { return m_pauseListener; }
+    // An implementation calls this when what typingUnavailable() reports changes.
+    void typingUnavailableChanged() const {
+        if (m_unavailableListener) m_unavailableListener();
+    }
 
 private:
     PauseListener m_pauseListener;
+    std::function<void()> m_unavailableListener;
 };
 
 // The implementation for the platform the program runs on.

@@ -125,7 +125,15 @@ void HomePageState::startUp() {
             m_statusMonitor->followDoorbell(m_doorbell.get());
         }
     }
+    // The screen has read the fields by now: the keyboard's report reaches it
+    // through screenUpdated, emitted by updateLocalizedStrings() below and
+    // again whenever the report changes.
     m_keyboard = m_services.createKeyboard ? m_services.createKeyboard() : nullptr;
+    if (m_keyboard) {
+        m_keyboard->setUnavailableListener([this, guard = QPointer<HomePageState>(this)] {
+            if (guard && m_shown) update({});
+        });
+    }
     if (m_keyboard && m_services.session) {
         m_relay = TextRelay::create(
             *m_services.session, m_mobileNumber, m_keyboard,

@@ -70,8 +70,8 @@ class HomePageState : public QObject {
     Q_PROPERTY(bool isConnected READ isConnected NOTIFY screenUpdated)
     Q_PROPERTY(double typingSpeed READ typingSpeed NOTIFY screenUpdated)
     Q_PROPERTY(double blinkValue READ blinkValue NOTIFY blinkValueChanged)
-    Q_PROPERTY(QString typingUnavailableTitle READ typingUnavailableTitle CONSTANT)
-    Q_PROPERTY(QString typingUnavailableText READ typingUnavailableText CONSTANT)
+    Q_PROPERTY(QString typingUnavailableTitle READ typingUnavailableTitle NOTIFY screenUpdated)
+    Q_PROPERTY(QString typingUnavailableText READ typingUnavailableText NOTIFY screenUpdated)
     Q_PROPERTY(QString typingBlockedNotice READ typingBlockedNotice NOTIFY screenUpdated)
 
 public:
@@ -86,6 +86,8 @@ public:
     double typingSpeed() const { return m_typingSpeed; }
     QString lastText() const { return m_relay ? m_relay->lastText() : QString(); }
     double blinkValue() const;
+    // Why nothing can be typed in this session, as the keyboard reports it;
+    // empty before start-up (the keyboard is made then) and while typing works.
     QString typingUnavailableTitle() const;
     QString typingUnavailableText() const;
     // Why a dictated text waits (in the record, or half typed), in one line;

@@ -43,7 +43,11 @@ public:
     int guardCalls() const { return m_guardCalls; }
 
     void setSwitchResult(bool switched) { m_switchResult = switched; }
-    void setTypingUnavailable(std::optional<TypingUnavailable> reason) { m_unavailable = std::move(reason); }
+    // Tells the unavailability listener, as a real keyboard does when its answer changes.
+    void setTypingUnavailable(std::optional<TypingUnavailable> reason) {
+        m_unavailable = std::move(reason);
+        typingUnavailableChanged();
+    }
     void setTypingBlocked(std::optional<TypingBlock> block);
     void clearEvents();
 

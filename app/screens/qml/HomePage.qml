@@ -248,6 +248,7 @@ Rectangle {
                             width: parent.width - 20
                             spacing: 4
                             Text {
+                                objectName: "typingUnavailableTitle"
                                 width: parent.width
                                 text: root.home.typingUnavailableTitle
                                 color: Theme.noticeText
@@ -256,6 +257,7 @@ Rectangle {
                                 wrapMode: Text.Wrap
                             }
                             Text {
+                                objectName: "typingUnavailableText"
                                 width: parent.width
                                 text: root.home.typingUnavailableText
                                 color: Theme.noticeBody

@@ -1,9 +1,10 @@
 // The home screen on an offscreen window: what it draws for the state's
-// fields (QR code, detail box, the card's border), the speed slider and the
-// logout dialog with the real state.
+// fields (QR code, detail box, the card's border), and with the real state the
+// speed slider, the logout dialog and why nothing can be typed.
 #include "home_screen.h"
 #include "platform_fakes.h"
 #include "preferences.h"
+#include "qt_printers.h"
 #include "recording_keyboard.h"
 #include "scripted_http_server.h"
 #include "screen_window.h"
@@ -185,7 +186,12 @@ protected:
         services.session = link.get();
         services.window = &window;
         services.connectivity = &connectivity;
-        services.createKeyboard = [] { return std::make_unique<RecordingKeyboard>(); };
+        services.createKeyboard = [this] {
+            auto made = std::make_unique<RecordingKeyboard>();
+            made->setTypingUnavailable(unavailableAtStart);
+            keyboard = made.get();
+            return made;
+        };
         home = std::make_unique<HomeScreen>(QString::fromLatin1(kMobile), services);
         QObject::connect(&network, &QNetworkAccessManager::finished, [this] { ++finishedReplies; });
     }
@@ -211,6 +217,9 @@ protected:
     std::unique_ptr<SessionLink> link;
     std::unique_ptr<HomeScreen> home;
     int finishedReplies = 0;
+    // The keyboard the screen makes when it starts, and what it reports then.
+    RecordingKeyboard* keyboard = nullptr;
+    std::optional<TypingUnavailable> unavailableAtStart;
 };
 
 // Left end stores 40, right end 5, nothing is stored while dragging.
@@ -303,6 +312,35 @@ TEST_F(HomeScreenLive, LogoutDialog) {
     EXPECT_TRUE(spinUntil([&] { return loginFor == QString::fromLatin1(kMobile); }));
     EXPECT_FALSE(screen.popupVisible("logoutDialog"));
     EXPECT_FALSE(stored(kUserMobileKey).isValid());
+}
+
+// The keyboard is made when the screen starts, after the QML has read the
+// state's fields, as in the program: the box that says why nothing can be
+// typed shows what the keyboard reports then, and follows it when that changes.
+TEST_F(HomeScreenLive, TypingUnavailableBoxFollowsTheKeyboard) {
+    const TypingUnavailable wayland{QStringLiteral("linux_wayland_title"), QStringLiteral("linux_wayland_content")};
+    const TypingUnavailable noKeycode{QStringLiteral("linux_no_keycode_title"),
+                                      QStringLiteral("linux_no_keycode_content")};
+    unavailableAtStart = wayland;
+    ScreenWindow screen("HomePage", home.get());
+    ASSERT_TRUE(spinUntil([&] { return home->homeState()->shown(); }));
+    ASSERT_TRUE(keyboard);
+    auto* box = screen.find("typingUnavailableBox");
+    auto* title = screen.find("typingUnavailableTitle");
+    auto* content = screen.find("typingUnavailableText");
+    ASSERT_TRUE(box && title && content);
+
+    const std::optional<TypingUnavailable> reports[] = {wayland, std::nullopt, noKeycode, wayland};
+    for (std::size_t i = 0; i < std::size(reports); ++i) {
+        const auto& reason = reports[i];
+        SCOPED_TRACE(reason ? reason->titleKey.toStdString() : std::string("typing works"));
+        if (i > 0) keyboard->setTypingUnavailable(reason);
+        EXPECT_TRUE(spinUntil([&] { return box->isVisible() == reason.has_value(); }));
+        if (!reason) continue;
+        const LocalizationService& catalogue = LocalizationService::instance();
+        EXPECT_EQ(title->property("text").toString(), catalogue.getTranslatedValue(reason->titleKey));
+        EXPECT_EQ(content->property("text").toString(), catalogue.getTranslatedValue(reason->contentKey));
+    }
 }
 
 // Without a mouse: Tab reaches Logout, Enter opens the dialog with the focus

@@ -286,6 +286,12 @@ std::chrono::milliseconds SpareKeycodeTypist::delayBefore(std::span<const TypedC
     ErrorTrap trap(m_display);
     m_restoreTimer.stop();
     Text& text = track(upcoming);
+    // A new map reaches the programs before its first key: until they have
+    // handled its notice, they may still translate with the old one.
+    if (m_mapUnseen) {
+        if (!readersCaughtUp(Clock::now())) return waitForReaders;
+        m_mapUnseen = false;
+    }
     if (!text.mapped) text.mapped = nextPartMapped(text);
     if (text.mapped && m_placeOf.contains(keysymFor(upcoming.front()))) return std::chrono::milliseconds(0);
 
@@ -311,6 +317,8 @@ std::chrono::milliseconds SpareKeycodeTypist::delayBefore(std::span<const TypedC
     }
     if (!writeMap(keysyms)) return retryRefusedMap;
     for (Text& each : m_texts) each.mapped = true;
+    noteSent();
+    m_mapUnseen = true;
     return std::chrono::milliseconds(0);
 }
 
@@ -372,11 +380,13 @@ bool SpareKeycodeTypist::writeMap(const std::vector<unsigned long>& keysyms) {
 }
 
 bool SpareKeycodeTypist::readersCaughtUp(Clock::time_point now) {
-    if (m_lastPressAt == Clock::time_point{}) return true;
+    if (m_lastSentAt == Clock::time_point{}) return true;
     readEvents();
-    // A round trip after the last key: the server has handled our keys and
-    // written their events to every program before it answers.
+    // Two round trips after the last key: the server has handled our keys by
+    // the first answer, and by the second it has gone through the loop that
+    // writes every program's events out.
     if (!m_deliveredAt) {
+        XSync(m_display, False);
         XSync(m_display, False);
         m_deliveredAt = Clock::now();
     }
@@ -386,8 +396,9 @@ bool SpareKeycodeTypist::readersCaughtUp(Clock::time_point now) {
     }
     if (!all) return false;
     // What the programs forwarded to an input-method server has reached it
-    // by the next round trip.
+    // by the next two.
     if (!m_forwardedAt) {
+        XSync(m_display, False);
         XSync(m_display, False);
         m_forwardedAt = Clock::now();
     }
@@ -434,12 +445,19 @@ bool SpareKeycodeTypist::caughtUp(long pid, Reader& reader, Clock::time_point no
     if (now - reader.lookedAt >= lookAtReadersEvery) {
         reader.lookedAt = Clock::now();
         const Activity activity = activityOf(pid);
-        // One that answers no ping: asleep after every key reached it, it has handled them all.
+        // One that answers no ping: asleep after every key reached it, it has
+        // handled them all. Asleep again after one more round trip, so that
+        // events the server had yet to write it (its connection full while it
+        // was stopped) have not come meanwhile.
         const auto delivered = reader.inputMethod ? m_forwardedAt : m_deliveredAt;
-        const bool asleepSinceDelivered = activity == Activity::Asleep && delivered && reader.lookedAt >= *delivered;
-        reader.caughtUp = activity == Activity::Gone || (!reader.pingWindow && asleepSinceDelivered);
+        bool asleep = activity == Activity::Asleep && delivered && reader.lookedAt >= *delivered;
+        if (asleep && !reader.pingWindow) {
+            XSync(m_display, False);
+            asleep = activityOf(pid) == Activity::Asleep;
+        }
+        reader.caughtUp = activity == Activity::Gone || (!reader.pingWindow && asleep);
     }
-    if (reader.caughtUp || now - m_lastPressAt < readerLimit) return reader.caughtUp;
+    if (reader.caughtUp || now - m_lastSentAt < readerLimit) return reader.caughtUp;
     qCWarning(lcKeyboard) << "A program that was sent keys was not seen handling them within"
                           << readerLimit.count() << "s; the keyboard map changes all the same.";
     reader.caughtUp = true;
@@ -624,9 +642,14 @@ bool SpareKeycodeTypist::sendCharacter(const TypedCharacter& character) {
     XTestFakeKeyEvent(m_display, m_keycodes[place.key], True, CurrentTime);
     XTestFakeKeyEvent(m_display, m_keycodes[place.key], False, CurrentTime);
     XFlush(m_display);
-    m_lastPressAt = Clock::now();
-    // Everyone who may read this key has to catch up before the map changes
-    // again; what was seen before it tells nothing.
+    noteSent();
+    return true;
+}
+
+void SpareKeycodeTypist::noteSent() {
+    // Everyone who may read what was just sent has to catch up before the
+    // map changes again; what was seen before tells nothing.
+    m_lastSentAt = Clock::now();
     m_deliveredAt.reset();
     m_forwardedAt.reset();
     for (auto& [pid, reader] : m_readers) {
@@ -635,7 +658,6 @@ bool SpareKeycodeTypist::sendCharacter(const TypedCharacter& character) {
     }
     for (long pid : m_inputMethodServers) m_readers[pid].inputMethod = true;
     if (m_focusPid > 0) m_readers[m_focusPid].pingWindow = m_focusPingWindow;
-    return true;
 }
 
 void SpareKeycodeTypist::textEnded(std::span<const TypedCharacter> text) {
@@ -665,7 +687,8 @@ void SpareKeycodeTypist::restoreMap() {
         return std::any_of(symbols.begin(), symbols.end(), [](unsigned long s) { return s != NoSymbol; });
     });
     if (mapped) writeMap({});
-    m_lastPressAt = {};
+    m_lastSentAt = {};
+    m_mapUnseen = false;
 }
 
 }  // namespace scriva::x11

@@ -27,7 +27,8 @@ namespace scriva::x11 {
 // map the key was pressed with. So the map changes only where no key pressed
 // with the old one can still be unread:
 // - All of a text's distinct characters are mapped before its first key, one
-//   map change for the text. A keycode carries eight characters: two shift
+//   map change for the text, and the first key waits until the programs
+//   have caught up with the change as below. A keycode carries eight characters: two shift
 //   levels in four XKB groups. Which one a key event types is chosen by the
 //   locked group and Shift, set before the key; state changes reach every
 //   program in order with the key events, unlike map changes.
@@ -37,9 +38,9 @@ namespace scriva::x11 {
 //   answers _NET_WM_PING (Qt, GTK, Chromium) has when it answers a ping sent
 //   after the last key: it handles the ping in order with the keys before it.
 //   Another has when all its threads are seen asleep, waiting for input,
-//   after the server has sent it the last key (a round trip after the key
-//   tells that). Input-method servers are looked at after the programs that
-//   forward keys to them. A program that does neither (stopped, or always
+//   after the server has sent it the last key (round trips after the key
+//   tell that), and again after one more round trip. Input-method servers
+//   are looked at after the programs that forward keys to them. A program that does neither (stopped, or always
 //   busy) holds the change at most ten seconds. A text with more distinct characters than the
 //   keycodes hold is typed in parts, with the same wait between parts.
 // - When typing ends, the user's locked group and modifiers come back at once
@@ -119,6 +120,7 @@ private:
     bool readersCaughtUp(Clock::time_point now);
     bool caughtUp(long pid, Reader& reader, Clock::time_point now);
     void sendPing(Reader& reader);
+    void noteSent();
     bool writeMap(const std::vector<unsigned long>& keysyms);
     void setLockedState(const Place& place);
     void restoreLockedState();
@@ -143,7 +145,8 @@ private:
     std::vector<Text> m_texts;
     bool m_mapFailed = false;
 
-    Clock::time_point m_lastPressAt{};
+    Clock::time_point m_lastSentAt{};  // of the last key or map change
+    bool m_mapUnseen = false;          // no key since the map changed, and its programs may not have seen it
     std::unordered_map<long, Reader> m_readers;  // programs sent keys since the map was written
     // Readers count as asleep only when seen so after this: the server has
     // sent them every key by then (and, for the input-method servers, every

@@ -318,8 +318,8 @@ std::chrono::milliseconds SpareKeycodeTypist::delayBefore(std::span<const TypedC
     if (!writeMap(keysyms)) return retryRefusedMap;
     for (Text& each : m_texts) each.mapped = true;
     noteSent();
-    m_mapUnseen = true;
-    return std::chrono::milliseconds(0);
+    m_mapUnseen = !readersCaughtUp(Clock::now());
+    return m_mapUnseen ? waitForReaders : std::chrono::milliseconds(0);
 }
 
 bool SpareKeycodeTypist::writeMap(const std::vector<unsigned long>& keysyms) {

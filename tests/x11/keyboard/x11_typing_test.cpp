@@ -4,6 +4,7 @@
 // must be back as it was afterwards, even after copies that were killed.
 #include "linux_utils.h"
 #include "typing_targets.h"
+#include "x11/error_trap.h"
 
 #include "run_task.h"
 
@@ -247,6 +248,35 @@ TEST(X11Keyboard, CopiesKilledWhileTypingLeaveNothingThatBreaksTheNext) {
         EXPECT_EQ(target.waitFor(text).toStdString(), text.toStdString());
     }
     EXPECT_EQ(keyboardMapping(), mappingBefore);
+}
+
+// Windows close at any moment, so X errors are a normal answer: inside a
+// trap they are noted, never Xlib's default handler that ends the process;
+// another connection's errors still reach the handler from before.
+TEST(X11Keyboard, XErrorsAreTrappedPerConnection) {
+    static int outsideErrors = 0;
+    const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return ++outsideErrors, 0; });
+    Display* typist = XOpenDisplay(nullptr);
+    ASSERT_NE(typist, nullptr);
+    const Window closed = XCreateSimpleWindow(typist, DefaultRootWindow(typist), 0, 0, 1, 1, 0, 0, 0);
+    XDestroyWindow(typist, closed);
+    {
+        scriva::x11::ErrorTrap outer(typist);
+        {
+            scriva::x11::ErrorTrap inner(typist);
+            XWindowAttributes attributes;
+            XGetWindowAttributes(typist, closed, &attributes);
+            EXPECT_TRUE(inner.failed());
+            XMapWindow(DisplayKeeper::display, closed);  // another connection's error
+            XSync(DisplayKeeper::display, False);
+        }
+        EXPECT_FALSE(outer.failed());
+        XMapWindow(typist, closed);  // read back by the outer trap
+        EXPECT_TRUE(outer.failed());
+    }
+    EXPECT_EQ(outsideErrors, 1);
+    XCloseDisplay(typist);
+    XSetErrorHandler(previous);
 }
 
 TEST(X11Keyboard, WaylandSessionIsRefusedEvenWithADisplay) {

@@ -34,6 +34,10 @@ packages=(
   fonts-material-design-icons-iconfont
   # X11 test bench: virtual display, target windows, peers for benchmarks
   xvfb xterm xdotool x11-utils x11-xkb-utils xauth
+  # an Indic input method in the target windows: IBus with the m17n InScript
+  # engines (XIM for xterm, the GTK 3 module for a GTK text view), on a private
+  # D-Bus session bus (dbus-daemon), its engine set with gdbus
+  ibus ibus-m17n m17n-db ibus-gtk3 dbus-daemon dbus-x11 libglib2.0-bin python3-gi gir1.2-gtk-3.0
   # a window manager that really minimises windows, for the footprint benchmark
   twm
   # an XEmbed system tray for the tray icon test

@@ -1,5 +1,7 @@
 # LinuxUtils typing into real windows on a private Xvfb: xterm running
-# `cat > file`, and a small Qt text window (also a target of bench/typing).
+# `cat > file`, and a small Qt text window (also a target of bench/typing);
+# and, with a real Indic input method (IBus, Hindi InScript) in between, into
+# a GTK text view and xterm through XIM.
 find_package(X11 REQUIRED)
 
 add_executable(scriva_text_window ${CMAKE_CURRENT_LIST_DIR}/keyboard/text_window.cpp)
@@ -11,6 +13,8 @@ add_library(scriva_typing_targets STATIC
   ${CMAKE_CURRENT_LIST_DIR}/keyboard/typing_targets.cpp)
 target_include_directories(scriva_typing_targets PUBLIC ${CMAKE_CURRENT_LIST_DIR}/keyboard)
 target_link_libraries(scriva_typing_targets PUBLIC scriva_test_support Qt6::Core)
+target_compile_definitions(scriva_typing_targets PRIVATE
+  SCRIVA_GTK_TEXT_VIEW="${CMAKE_CURRENT_LIST_DIR}/keyboard/gtk_text_view.py")
 scriva_set_warnings(scriva_typing_targets)
 
 add_executable(scriva_typist_child ${CMAKE_CURRENT_LIST_DIR}/keyboard/typist_child.cpp)

@@ -2,10 +2,15 @@
 
 #include "run_task.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 namespace scriva::test {
 
@@ -45,10 +50,12 @@ BusyCores::~BusyCores() {
     }
 }
 
-TypingTarget::TypingTarget(Kind kind, const QString& textWindowProgram, int niceness) : m_kind(kind) {
+TypingTarget::TypingTarget(Kind kind, const QString& textWindowProgram, int niceness)
+    : m_kind(kind), m_readyFile(m_dir.filePath(QStringLiteral("ready"))) {
     const QString output = m_dir.filePath(QStringLiteral("received"));
-    const QString readyFile = m_dir.filePath(QStringLiteral("ready"));
-    if (kind == Kind::XTerm) {
+    const QString& readyFile = m_readyFile;
+    const QStringList nice{QStringLiteral("-n"), QString::number(niceness)};
+    if (kind == Kind::XTerm || kind == Kind::XTermIbusXim) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         m_process.setProcessEnvironment(environment);
@@ -56,13 +63,18 @@ TypingTarget::TypingTarget(Kind kind, const QString& textWindowProgram, int nice
         // line length limit, no signals.
         const QString script = QStringLiteral("stty raw -echo && : > '%1' && touch '%2' && exec cat >> '%1'")
                                    .arg(output, readyFile);
-        m_process.start(QStringLiteral("nice"), {QStringLiteral("-n"), QString::number(niceness), QStringLiteral("xterm"),
-                                                 QStringLiteral("-u8"), QStringLiteral("-geometry"),
-                                                 QStringLiteral("120x20+0+0"), QStringLiteral("-e"),
-                                                 QStringLiteral("sh"), QStringLiteral("-c"), script});
-    } else {
+        QStringList xterm{QStringLiteral("xterm"), QStringLiteral("-u8")};
+        // The inputMethod resource names the XIM server as XMODIFIERS' @im=
+        // does: xterm's keys go to IBus and come back as the engine made them.
+        if (kind == Kind::XTermIbusXim) xterm << QStringLiteral("-xrm") << QStringLiteral("XTerm*inputMethod: ibus");
+        xterm << QStringLiteral("-geometry") << QStringLiteral("120x20+0+0") << QStringLiteral("-e")
+              << QStringLiteral("sh") << QStringLiteral("-c") << script;
+        m_process.start(QStringLiteral("nice"), nice + xterm);
+    } else if (kind == Kind::GtkTextView) {
         m_process.start(QStringLiteral("nice"),
-                        {QStringLiteral("-n"), QString::number(niceness), textWindowProgram, output, readyFile});
+                        nice + QStringList{QStringLiteral(SCRIVA_GTK_TEXT_VIEW), output, readyFile});
+    } else {
+        m_process.start(QStringLiteral("nice"), nice + QStringList{textWindowProgram, output, readyFile});
     }
     if (!m_process.waitForStarted(10000)) return;
     const bool started = spinUntil([&] { return QFileInfo::exists(readyFile); });
@@ -79,6 +91,27 @@ TypingTarget::~TypingTarget() {
         m_process.kill();
         m_process.waitForFinished(3000);
     }
+}
+
+QString TypingTarget::name() const {
+    switch (m_kind) {
+    case Kind::XTerm: return QStringLiteral("xterm");
+    case Kind::QtWindow: return QStringLiteral("Qt window");
+    case Kind::GtkTextView: return QStringLiteral("GTK text view");
+    case Kind::XTermIbusXim: return QStringLiteral("xterm through IBus XIM");
+    }
+    return {};
+}
+
+bool TypingTarget::setNiceness(int niceness) {
+    // A nice value belongs to a thread: each one is set.
+    const QStringList threads =
+        QDir(QStringLiteral("/proc/%1/task").arg(m_process.processId())).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    bool all = m_process.processId() > 0 && !threads.isEmpty();
+    for (const QString& thread : threads) {
+        all = setpriority(PRIO_PROCESS, static_cast<id_t>(thread.toUInt()), niceness) == 0 && all;
+    }
+    return all;
 }
 
 bool TypingTarget::focus() {
@@ -103,9 +136,17 @@ QString TypingTarget::waitFor(const QString& expected, int quietLimitMs) const {
     return last;
 }
 
-void TypingTarget::clear() {
+bool TypingTarget::clear() {
+    if (m_kind == Kind::GtkTextView) {
+        // The view writes all it holds after every change: empty the view
+        // itself. It writes the empty file, then says so with a file.
+        const QString cleared = m_readyFile + QStringLiteral(".cleared");
+        QFile::remove(cleared);
+        if (m_process.processId() <= 0 || ::kill(static_cast<pid_t>(m_process.processId()), SIGUSR1) != 0) return false;
+        return spinUntil([&] { return QFileInfo::exists(cleared); }) && received().isEmpty();
+    }
     QFile file(m_dir.filePath(QStringLiteral("received")));
-    file.resize(0);
+    return file.resize(0);
 }
 
 }  // namespace scriva::test

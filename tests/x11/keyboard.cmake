@@ -31,3 +31,12 @@ scriva_set_warnings(keyboard_x11)
 add_test(NAME keyboard_x11
   COMMAND bash ${CMAKE_SOURCE_DIR}/tests/fixtures/x11/with-xvfb.sh $<TARGET_FILE:keyboard_x11>)
 set_tests_properties(keyboard_x11 PROPERTIES LABELS x11 TIMEOUT 180)
+
+add_executable(keyboard_ibus_x11 ${CMAKE_CURRENT_LIST_DIR}/keyboard/ibus_typing_test.cpp)
+target_link_libraries(keyboard_ibus_x11 PRIVATE scriva_keyboard scriva_typing_targets scriva_test_support
+  GTest::gtest)
+scriva_set_warnings(keyboard_ibus_x11)
+add_test(NAME keyboard_ibus_x11
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/fixtures/x11/with-xvfb.sh
+          bash ${CMAKE_SOURCE_DIR}/tests/fixtures/x11/with-ibus.sh $<TARGET_FILE:keyboard_ibus_x11>)
+set_tests_properties(keyboard_ibus_x11 PROPERTIES LABELS x11 TIMEOUT 180)

@@ -31,7 +31,7 @@ constexpr std::chrono::milliseconds restoreAfterIdle(1000);
 // often it looks at them meanwhile.
 constexpr std::chrono::milliseconds lookAtReadersEvery(2);
 constexpr std::chrono::milliseconds waitForReaders(5);
-// A reader that is stopped, or never seen caught up, holds a change at most this long.
+// A reader that is stopped, or never seen caught up, holds a text's map change at most this long.
 constexpr std::chrono::seconds readerLimit(10);
 // A map change that the server refused is tried again after this.
 constexpr std::chrono::milliseconds retryRefusedMap(1000);
@@ -457,7 +457,8 @@ bool SpareKeycodeTypist::caughtUp(long pid, Reader& reader, Clock::time_point no
         }
         reader.caughtUp = activity == Activity::Gone || (!reader.pingWindow && asleep);
     }
-    if (reader.caughtUp || now - m_lastSentAt < readerLimit) return reader.caughtUp;
+    // Only a text that waits is worth the risk; putting the map back can wait as long as it takes.
+    if (reader.caughtUp || m_texts.empty() || now - m_lastSentAt < readerLimit) return reader.caughtUp;
     qCWarning(lcKeyboard) << "A program that was sent keys was not seen handling them within"
                           << readerLimit.count() << "s; the keyboard map changes all the same.";
     reader.caughtUp = true;
@@ -674,8 +675,10 @@ void SpareKeycodeTypist::textEnded(std::span<const TypedCharacter> text) {
 void SpareKeycodeTypist::restoreMapWhenCaughtUp() {
     ErrorTrap trap(m_display);
     if (!m_texts.empty()) return;
-    if (!readersCaughtUp(Clock::now())) {
-        m_restoreTimer.start(waitForReaders);
+    const auto now = Clock::now();
+    if (!readersCaughtUp(now)) {
+        // A program that stays behind is looked at less often after a while.
+        m_restoreTimer.start(now - m_lastSentAt < readerLimit ? waitForReaders : std::chrono::milliseconds(1000));
         return;
     }
     restoreMap();

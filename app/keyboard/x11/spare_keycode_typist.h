@@ -41,7 +41,8 @@ namespace scriva::x11 {
 //   after the server has sent it the last key (round trips after the key
 //   tell that), and again after one more round trip. Input-method servers
 //   are looked at after the programs that forward keys to them. A program that does neither (stopped, or always
-//   busy) holds the change at most ten seconds. A text with more distinct characters than the
+//   busy) holds a text's change at most ten seconds, and putting the map
+//   back for as long as it takes. A text with more distinct characters than the
 //   keycodes hold is typed in parts, with the same wait between parts.
 // - When typing ends, the user's locked group and modifiers come back at once
 //   (a state change is in order with the keys); the map comes back a second

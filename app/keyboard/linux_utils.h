@@ -2,7 +2,6 @@
 
 #include "keyboard_output.h"
 
-#include <chrono>
 #include <memory>
 #include <stdexcept>
 
@@ -24,8 +23,9 @@ public:
 // typing is then refused and typingUnavailable() says why.
 //
 // The layout guard never switches: characters are typed through keycodes of
-// our own whose symbols hold in every XKB group, so the active layout does not
-// change what arrives. It keeps the armed/spent flag all the same.
+// our own, each pressed with the XKB group that holds its character, so the
+// active layout does not change what arrives. It keeps the armed/spent flag
+// all the same.
 class LinuxUtils : public KeyboardOutput {
 public:
     LinuxUtils();

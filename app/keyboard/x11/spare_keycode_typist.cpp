@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <unordered_set>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -55,18 +56,20 @@ struct Claim {
     unsigned long keycode;
 };
 
-// A property of window in format 32, as a list; empty when there is none.
-std::vector<unsigned long> cardinals(Display* display, Window window, Atom property) {
-    Atom type = None;
+// A property of window in format 32 and of the given type, as a list; empty
+// when there is none.
+std::vector<unsigned long> longs(Display* display, Window window, Atom property, Atom type = XA_CARDINAL) {
+    Atom actualType = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     std::vector<unsigned long> values;
-    if (XGetWindowProperty(display, window, property, 0, 4096, False, XA_CARDINAL, &type, &format, &count, &after,
+    if (property != None &&
+        XGetWindowProperty(display, window, property, 0, 4096, False, type, &actualType, &format, &count, &after,
                            &data) == Success &&
-        data && format == 32 && type == XA_CARDINAL) {
-        const auto* longs = reinterpret_cast<const unsigned long*>(data);
-        values.assign(longs, longs + count);
+        data && format == 32 && actualType == type) {
+        const auto* items = reinterpret_cast<const unsigned long*>(data);
+        values.assign(items, items + count);
     }
     if (data) XFree(data);
     return values;
@@ -74,7 +77,7 @@ std::vector<unsigned long> cardinals(Display* display, Window window, Atom prope
 
 // The claims in the root window's property: (owner, token, keycode) each.
 std::vector<Claim> readClaims(Display* display, Atom property) {
-    const std::vector<unsigned long> values = cardinals(display, DefaultRootWindow(display), property);
+    const std::vector<unsigned long> values = longs(display, DefaultRootWindow(display), property);
     std::vector<Claim> claims;
     for (std::size_t i = 0; i + 3 <= values.size(); i += 3) {
         claims.push_back({values[i], values[i + 1], values[i + 2]});
@@ -98,7 +101,7 @@ void writeClaims(Display* display, Atom property, const std::vector<Claim>& clai
 // ids of a closed connection to the next one.
 bool ownerRuns(Display* display, const Claim& claim, Atom property) {
     ErrorTrap trap(display);
-    const std::vector<unsigned long> token = cardinals(display, claim.owner, property);
+    const std::vector<unsigned long> token = longs(display, claim.owner, property);
     return !trap.failed() && token.size() == 1 && token[0] == claim.token;
 }
 
@@ -204,6 +207,8 @@ SpareKeycodeTypist::SpareKeycodeTypist(_XDisplay* display, void* xkb, int xkbEve
       m_symbols(m_keycodes.size()) {
     for (auto& symbols : m_symbols) symbols.fill(NoSymbol);
     ErrorTrap trap(m_display);
+    m_protocolsAtom = XInternAtom(m_display, "WM_PROTOCOLS", False);
+    m_pingAtom = XInternAtom(m_display, "_NET_WM_PING", False);
     // The modifiers held come as events: asked before every character,
     // they then cost no round trip to the server.
     XkbSelectEventDetails(m_display, XkbUseCoreKbd, XkbStateNotify, XkbModifierBaseMask, XkbModifierBaseMask);
@@ -469,9 +474,9 @@ void SpareKeycodeTypist::sendPing(Reader& reader) {
     XEvent ping{};
     ping.xclient.type = ClientMessage;
     ping.xclient.window = reader.pingWindow;
-    ping.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+    ping.xclient.message_type = m_protocolsAtom;
     ping.xclient.format = 32;
-    ping.xclient.data.l[0] = static_cast<long>(XInternAtom(m_display, "_NET_WM_PING", False));
+    ping.xclient.data.l[0] = static_cast<long>(m_pingAtom);
     ping.xclient.data.l[1] = static_cast<long>(++m_lastPing);
     ping.xclient.data.l[2] = static_cast<long>(reader.pingWindow);
     XSendEvent(m_display, reader.pingWindow, False, NoEventMask, &ping);
@@ -531,35 +536,23 @@ std::vector<long> SpareKeycodeTypist::inputMethodServers() {
     // XIM servers announce themselves in the root window's XIM_SERVERS, each
     // as a selection that a window of theirs owns.
     std::vector<long> servers;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
     const Atom property = XInternAtom(m_display, "XIM_SERVERS", True);
-    if (property != None &&
-        XGetWindowProperty(m_display, DefaultRootWindow(m_display), property, 0, 64, False, XA_ATOM, &type, &format,
-                           &count, &after, &data) == Success &&
-        data && format == 32) {
-        const auto* selections = reinterpret_cast<const Atom*>(data);
-        for (unsigned long i = 0; i < count; ++i) {
-            const Window owner = XGetSelectionOwner(m_display, selections[i]);
-            if (owner == None) continue;
-            if (const long pid = clientProcess(owner); pid > 0) servers.push_back(pid);
-        }
+    for (const unsigned long selection : longs(m_display, DefaultRootWindow(m_display), property, XA_ATOM)) {
+        const Window owner = XGetSelectionOwner(m_display, selection);
+        if (owner == None) continue;
+        if (const long pid = clientProcess(owner); pid > 0) servers.push_back(pid);
     }
-    if (data) XFree(data);
     return servers;
 }
 
 unsigned long SpareKeycodeTypist::pingWindowOf(unsigned long window) {
     // The first window on the way up to the root whose WM_PROTOCOLS name _NET_WM_PING.
-    const Atom ping = XInternAtom(m_display, "_NET_WM_PING", False);
     const Window root = DefaultRootWindow(m_display);
     for (int depth = 0; depth < 16 && window != None && window != root; ++depth) {
         Atom* protocols = nullptr;
         int count = 0;
         if (XGetWMProtocols(m_display, window, &protocols, &count)) {
-            const bool answers = std::find(protocols, protocols + count, ping) != protocols + count;
+            const bool answers = std::find(protocols, protocols + count, m_pingAtom) != protocols + count;
             XFree(protocols);
             if (answers) return window;
         }
@@ -574,14 +567,13 @@ unsigned long SpareKeycodeTypist::pingWindowOf(unsigned long window) {
 }
 
 void SpareKeycodeTypist::readEvents() {
-    const Atom protocols = XInternAtom(m_display, "WM_PROTOCOLS", False);
     while (XPending(m_display)) {
         XEvent event;
         XNextEvent(m_display, &event);
         const auto* xkbEvent = reinterpret_cast<const XkbEvent*>(&event);
         if (event.type == m_xkbEventBase && xkbEvent->any.xkb_type == XkbStateNotify) {
             m_baseModifiers = xkbEvent->state.base_mods;
-        } else if (event.type == ClientMessage && event.xclient.message_type == protocols &&
+        } else if (event.type == ClientMessage && event.xclient.message_type == m_protocolsAtom &&
                    event.xclient.window == DefaultRootWindow(m_display)) {
             // A program's answer to a ping: it has handled every key sent before it.
             const auto answered = static_cast<unsigned long>(event.xclient.data.l[1]);

@@ -9,7 +9,6 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 struct _XDisplay;
@@ -138,6 +137,8 @@ private:
     void* m_xkb;  // XkbDescPtr: the client copy of the keyboard map
     int m_xkbEventBase;
     unsigned long m_owner;  // our window, named in the claim: gone when our connection is
+    unsigned long m_protocolsAtom = 0;  // WM_PROTOCOLS
+    unsigned long m_pingAtom = 0;       // _NET_WM_PING
     unsigned int m_baseModifiers = 0;  // modifiers of the keys held down, kept from XKB's events
 
     std::vector<unsigned char> m_keycodes;

@@ -25,6 +25,8 @@ packages=(
   cmake ninja-build pkg-config g++ git
   qt6-base-dev qt6-base-private-dev qt6-declarative-dev qcoro-qt6-dev nlohmann-json3-dev libqrcodegencpp-dev
   libgtest-dev libgmock-dev libxtst-dev libxres-dev libx11-dev
+  # proxy credentials in the Secret Service
+  qtkeychain-qt6-dev
   # QML modules the screens load at run time
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-templates qml6-module-qtquick-window qml6-module-qtqml-workerscript
@@ -38,6 +40,9 @@ packages=(
   # engines (XIM for xterm, the GTK 3 module for a GTK text view), on a private
   # D-Bus session bus (dbus-daemon), its engine set with gdbus
   ibus ibus-m17n m17n-db ibus-gtk3 dbus-daemon dbus-x11 libglib2.0-bin python3-gi gir1.2-gtk-3.0
+  # corporate networks: a forward proxy (with Basic authentication) and a
+  # TLS front that buffers the event stream; both run as the test's own processes
+  tinyproxy nginx-light openssl
   # a window manager that really minimises windows, for the footprint benchmark
   twm
   # an XEmbed system tray for the tray icon test

@@ -76,7 +76,10 @@ void StatusMonitor::setPace() {
 QCoro::Task<StatusCheck> StatusMonitor::check() {
     QPointer<StatusMonitor> alive(this);
     const StatusPoll poll = co_await m_session.fetchStatus(m_mobileNumber);
-    if (poll.failed || !poll.status) co_return StatusCheck{.failed = poll.failed, .seen = std::nullopt};
+    if (poll.failed || !poll.status) {
+        co_return StatusCheck{
+            .failed = poll.failed, .untrustedCertificate = poll.untrustedCertificate, .seen = std::nullopt};
+    }
     if (alive && poll.status->holdsText && m_streamHealthy) emit textSeen();
     co_return StatusCheck{.failed = false, .seen = poll.status, .row = statusRowFor(poll.status->dictoStatus)};
 }

@@ -28,9 +28,11 @@ QString statusDetailText(const char* detail);
 
 // The outcome of one status check: failed (logged by the request), nothing
 // carried (no record, or an answer other than 200), or the record's state
-// with its row.
+// with its row. untrustedCertificate: failed on a certificate this computer
+// does not trust (untrustedCertificateText() says so).
 struct StatusCheck {
     bool failed = false;
+    bool untrustedCertificate = false;
     std::optional<SessionStatus> seen;
     StatusRow row = statusRowFor(std::nullopt);
 };

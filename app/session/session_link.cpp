@@ -2,11 +2,16 @@
 
 #include "session_log.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroNetworkReply>
 #include <QMetaEnum>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QStringList>
 #include <QTimer>
+#if QT_CONFIG(ssl)
+#include <QSslError>
+#endif
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -52,7 +57,38 @@ void requireValidNumber(const QString& mobile) {
 // The text routines share one prefix; this says that the clear failed, not the read.
 constexpr char kClearingTheText[] = "clearing the typed text failed: ";
 
+// The TLS handshake failed: the server's certificate was not trusted, or the
+// handshake broke off, as it does where a network puts its own certificate in.
+class UntrustedCertificateError : public SessionError {
+public:
+    using SessionError::SessionError;
+};
+
+// The body as JSON, or a discarded value when it is not JSON.
+Json parseBody(const QByteArray& contentType, const QByteArray& body) {
+    return Json::parse(decodeBody(contentType, body).toStdString(), nullptr,
+                       /*allow_exceptions=*/false);
+}
+
+[[noreturn]] void throwNotJson(int status) {
+    // The body came from outside the database (a gateway's page): only the
+    // status goes to the log.
+    throw SessionError(QStringLiteral("status %1, the answer is not JSON").arg(status).toStdString());
+}
+
+// The database's own refusal: a client error with its JSON error, {"error": "..."}.
+// A proxy asking for credentials (407) is not the database, whatever it sends.
+bool isDatabaseRefusal(int status, const Json& body) {
+    if (status < 400 || status >= 500 || status == 407 || !body.is_object()) return false;
+    const auto error = body.find("error");
+    return error != body.end() && error->is_string();
+}
+
 }  // namespace
+
+QString untrustedCertificateText() {
+    return QCoreApplication::translate("SessionLink", kUntrustedCertificate);
+}
 
 void logRequestFailure(const char* prefix, const QString& error, const char* step) {
     qCDebug(lcSession).noquote() << QLatin1String(prefix) + QLatin1String(step ? step : "") + error;
@@ -97,15 +133,39 @@ QCoro::Task<SessionLink::Answer> SessionLink::send(QByteArray method, QUrl addre
         r->abort();
     });
     deadline.start(limit);
+    // What the TLS layer found wrong with the certificate, in Qt's fixed words
+    // (they never name the host).
+    QStringList certificateProblems;
+#if QT_CONFIG(ssl)
+    const QMetaObject::Connection tlsWatch = QObject::connect(
+        reply.get(), &QNetworkReply::sslErrors, [&certificateProblems](const QList<QSslError>& errors) {
+            for (const QSslError& error : errors) {
+                const QString problem = error.errorString();
+                if (!certificateProblems.contains(problem)) certificateProblems << problem;
+            }
+        });
+#endif
     co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
     deadline.stop();
+#if QT_CONFIG(ssl)
+    QObject::disconnect(tlsWatch);
+#endif
 
     if (expired) {
         throw SessionError(
             QStringLiteral("no answer within %1 ms").arg(limit.count()).toStdString());
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) throw SessionError(describeNetworkError(reply->error()).toStdString());
+    if (!status.isValid()) {
+        QString error = describeNetworkError(reply->error());
+        if (reply->error() == QNetworkReply::SslHandshakeFailedError || !certificateProblems.isEmpty()) {
+            if (!certificateProblems.isEmpty()) {
+                error += QLatin1String(": ") + certificateProblems.join(QLatin1String("; "));
+            }
+            throw UntrustedCertificateError(error.toStdString());
+        }
+        throw SessionError(error.toStdString());
+    }
     co_return Answer{status.toInt(),
                      reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(),
                      reply->rawHeader("ETag"), reply->readAll()};
@@ -116,6 +176,7 @@ QCoro::Task<SessionLink::Value> SessionLink::getValue(QString mobile, QUrl addre
     requireValidNumber(mobile);
     const Answer answer =
         co_await send("GET", std::move(address), std::nullopt, std::move(headers));
+    if (parseBody(answer.contentType, answer.body).is_discarded()) throwNotJson(answer.status);
     if (answer.status != 200) co_return Value{};  // an answer that carries nothing
     QString text = decodeBody(answer.contentType, answer.body);
     if (text == QLatin1String("null"))
@@ -126,9 +187,20 @@ QCoro::Task<SessionLink::Value> SessionLink::getValue(QString mobile, QUrl addre
 QCoro::Task<LoginLookup> SessionLink::lookupLogin(QString mobile) {
     if (!isValidMobileNumber(mobile)) co_return LoginLookup::NotRegistered;
     try {
-        const Value record = co_await getValue(mobile, recordAddress(mobile));
-        co_return record.text ? LoginLookup::Registered : LoginLookup::NotRegistered;
-    } catch (const SessionError&) {
+        const Answer answer = co_await send("GET", recordAddress(mobile), std::nullopt);
+        const Json record = parseBody(answer.contentType, answer.body);
+        if (record.is_discarded()) throwNotJson(answer.status);
+        if (answer.status == 200) {
+            co_return record.is_null() ? LoginLookup::NotRegistered : LoginLookup::Registered;
+        }
+        if (isDatabaseRefusal(answer.status, record)) co_return LoginLookup::NotRegistered;
+        // A server error, or a client error the database did not word.
+        throw SessionError(QStringLiteral("answered status %1").arg(answer.status).toStdString());
+    } catch (const UntrustedCertificateError& error) {
+        logRequestFailure(log_prefix::kLoginLookup, QString::fromStdString(error.what()));
+        co_return LoginLookup::UntrustedCertificate;
+    } catch (const SessionError& error) {
+        logRequestFailure(log_prefix::kLoginLookup, QString::fromStdString(error.what()));
         co_return LoginLookup::NetworkError;
     }
 }
@@ -189,6 +261,9 @@ QCoro::Task<StatusPoll> SessionLink::fetchStatus(QString mobile) {
         const Value record = co_await getValue(mobile, recordAddress(mobile));
         co_return StatusPoll{
             false, record.text ? std::optional(parseSessionStatus(*record.text)) : std::nullopt};
+    } catch (const UntrustedCertificateError& error) {
+        logRequestFailure(log_prefix::kCheckDictoStatus, QString::fromStdString(error.what()));
+        co_return StatusPoll{true, std::nullopt, true};
     } catch (const SessionError& error) {
         logRequestFailure(log_prefix::kCheckDictoStatus, QString::fromStdString(error.what()));
         co_return StatusPoll{true, std::nullopt};

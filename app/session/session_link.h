@@ -20,15 +20,31 @@ inline constexpr char kUpdateStatus[] = "Update status error: ";
 inline constexpr char kUpdateServerStatus[] = "Update server status error: ";
 inline constexpr char kCheckDictoStatus[] = "Error checking dicto_status: ";
 inline constexpr char kFetchText[] = "Error fetching text: ";
+inline constexpr char kLoginLookup[] = "Login lookup error: ";
 }  // namespace log_prefix
 
-enum class LoginLookup { Registered, NotRegistered, NetworkError };
+// Shown when the TLS handshake fails: most often a network that inspects
+// secure traffic presents a certificate of its own that this computer does
+// not trust, which only the network's administrator can put right.
+inline constexpr char kUntrustedCertificate[] =
+    QT_TRANSLATE_NOOP("SessionLink", "The connection's certificate is not trusted. If your network inspects secure "
+                                     "traffic, ask your administrator.");
+// kUntrustedCertificate, translated where a translation is installed.
+QString untrustedCertificateText();
+
+// NotRegistered: no record, or the database itself refused the read (a 4xx
+// with its JSON error). NetworkError: no answer, a server error, or an answer
+// that did not come from the database (a proxy's 407, a page that is not JSON).
+// UntrustedCertificate: the TLS handshake failed, for the connection's certificate.
+enum class LoginLookup { Registered, NotRegistered, NetworkError, UntrustedCertificate };
 
 // Outcome of a status poll: failed (and logged), nothing carried (no record,
-// or a status other than 200), or the record's state keys.
+// or a JSON answer with a status other than 200), or the record's state keys.
+// untrustedCertificate: the poll failed in the TLS handshake.
 struct StatusPoll {
     bool failed = false;
     std::optional<SessionStatus> status;
+    bool untrustedCertificate = false;
 };
 
 // Outcome of a text poll: failed (and logged), no text, or the text; with the
@@ -61,7 +77,8 @@ public:
     QUrl recordAddress(const QString& mobile) const;
     QUrl textAddress(const QString& mobile) const;
 
-    // GET of the record: registered when it answers 200 with anything but "null".
+    // GET of the record: registered when it answers 200 with anything but
+    // "null" (see LoginLookup). Failures are logged with "Login lookup error: ".
     QCoro::Task<LoginLookup> lookupLogin(QString mobile);
     // PATCH scriva_status "LoginPage", connectionStatus "offline", Win_Status "Windows".
     // Failures are logged with "Update status error: "; returns whether it was sent.
@@ -71,6 +88,8 @@ public:
     QCoro::Task<bool> updateServerStatus(QString mobile, QString connectionStatus,
                                          std::optional<QString> scrivaStatus = std::nullopt);
     // GET of the record; failures logged with "Error checking dicto_status: ".
+    // Only JSON comes from the database: any other body (a gateway's page,
+    // whatever its status) is a failed read, for this and fetchText.
     QCoro::Task<StatusPoll> fetchStatus(QString mobile);
     // GET of the text, asking for its ETag (X-Firebase-ETag: true); failures
     // logged with "Error fetching text: ".
@@ -100,10 +119,12 @@ private:
         QByteArray etag;
         bool answered = false;  // 200
     };
-    // Sends one request; throws SessionError when nothing was received in time.
+    // Sends one request; throws SessionError when nothing was received in time,
+    // UntrustedCertificateError when the TLS handshake failed.
     QCoro::Task<Answer> send(QByteArray method, QUrl address, std::optional<QByteArray> body,
                              Headers headers = {});
-    // GET of address: the answer as text, or nothing when it is not 200 or "null".
+    // GET of address: the answer as text, or nothing when it is not 200 or
+    // "null". Throws SessionError for a body that is not JSON.
     QCoro::Task<Value> getValue(QString mobile, QUrl address, Headers headers = {});
     // A failure is logged as logPrefix, then step (when given) and the error.
     QCoro::Task<bool> patch(QString mobile, QByteArray body, const char* logPrefix, const char* step = nullptr);

@@ -1,5 +1,11 @@
 #include "scripted_http_server.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -114,6 +120,39 @@ void ScriptedHttpServer::answer(QTcpSocket* socket, const ScriptedReply& reply) 
     response += "Connection: keep-alive\r\n\r\n";
     response += reply.body;
     socket->write(response);
+}
+
+UntrustedTlsServer::UntrustedTlsServer() {
+    QTemporaryDir dir;
+    const QString key = dir.filePath(QStringLiteral("key.pem"));
+    const QString certificate = dir.filePath(QStringLiteral("certificate.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                   "-keyout", key, "-out", certificate, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                   "subjectAltName=IP:127.0.0.1"});
+    if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0) {
+        m_error = QStringLiteral("openssl could not make a certificate: ") + openssl.errorString() + ' ' +
+                  QString::fromLocal8Bit(openssl.readAllStandardError());
+        return;
+    }
+    QFile keyFile(key);
+    QFile certificateFile(certificate);
+    if (!keyFile.open(QIODevice::ReadOnly) || !certificateFile.open(QIODevice::ReadOnly)) {
+        m_error = QStringLiteral("the certificate files cannot be read");
+        return;
+    }
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(QSslCertificate(certificateFile.readAll(), QSsl::Pem));
+    configuration.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Ec, QSsl::Pem));
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    m_server.setSslConfiguration(configuration);
+    if (!m_server.listen(QHostAddress::LocalHost, 0)) m_error = m_server.errorString();
+}
+
+QString UntrustedTlsServer::baseUrl() const {
+    if (!m_error.isEmpty() || !m_server.isListening()) return {};
+    return QStringLiteral("https://127.0.0.1:%1").arg(m_server.serverPort());
 }
 
 }  // namespace scriva::test

@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
@@ -96,6 +97,22 @@ private:
     std::vector<RecordedRequest> m_requests;
     QMap<QTcpSocket*, QByteArray> m_buffers;
     std::vector<OpenStream> m_streams;  // answered with a stream still going
+};
+
+// A TLS listener on 127.0.0.1 with a self-signed certificate for that
+// address, made afresh by the openssl tool: no client trusts it, so every
+// connection ends in the handshake, as behind a network that inspects secure
+// traffic with a certificate of its own.
+class UntrustedTlsServer {
+public:
+    UntrustedTlsServer();
+    // Empty when no certificate could be made or the server does not listen (error() says why).
+    QString baseUrl() const;  // https://127.0.0.1:PORT
+    QString error() const { return m_error; }
+
+private:
+    QSslServer m_server;
+    QString m_error;
 };
 
 }  // namespace scriva::test

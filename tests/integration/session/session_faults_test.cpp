@@ -30,6 +30,13 @@ protected:
     }
 };
 
+// A gateway's page, whatever status it comes with: never the database's answer.
+ScriptedReply blockPage(int status) {
+    ScriptedReply reply = ScriptedReply::withType("text/html", "<html><body>Blocked by policy</body></html>");
+    reply.status = status;
+    return reply;
+}
+
 }  // namespace
 
 TEST_F(SessionFaultsTest, RequestsAreExactCompactUtf8WithOnlyTheTextConditionAsOwnHeaders) {
@@ -138,6 +145,7 @@ TEST_F(SessionFaultsTest, StatusPollOutcomes) {
         {"status 500", ScriptedReply::json(R"({"dicto_status":"connectCom"})", 500), false,
          std::nullopt},
         {"not JSON", ScriptedReply::json("<html>busy</html>"), true, std::nullopt},
+        {"a gateway's page, 403", blockPage(403), true, std::nullopt},
         {"dicto_status as a number", ScriptedReply::json(R"({"dicto_status":7})"), true,
          std::nullopt},
         {"record as a string", ScriptedReply::json(R"("connectCom")"), true, std::nullopt},
@@ -160,7 +168,23 @@ TEST_F(SessionFaultsTest, StatusPollOutcomes) {
             EXPECT_FALSE(poll.status) << c.name;
         }
         EXPECT_FALSE(log.anyLineContains(kMobile)) << c.name;
+        EXPECT_FALSE(log.anyLineContains("Blocked")) << c.name << ": a gateway's page is not logged";
+        EXPECT_FALSE(poll.untrustedCertificate) << c.name;
     }
+}
+
+// A certificate this computer does not trust fails the read, and says so.
+TEST_F(SessionFaultsTest, StatusPollTellsAnUntrustedCertificate) {
+    test::UntrustedTlsServer tls;
+    ASSERT_FALSE(tls.baseUrl().isEmpty()) << tls.error().toStdString();
+    SessionLink secure(&network, tls.baseUrl(), 5s);
+    LogCapture log;
+    const StatusPoll poll = run(secure.fetchStatus(kMobile));
+    EXPECT_TRUE(poll.failed);
+    EXPECT_TRUE(poll.untrustedCertificate);
+    EXPECT_EQ(log.linesStartingWith("Error checking dicto_status: TLS handshake failed").size(), 1)
+        << log.lines().join('|').toStdString();
+    EXPECT_FALSE(log.anyLineContains("127.0.0.1"));
 }
 
 TEST_F(SessionFaultsTest, TextPollOutcomesAndCharsets) {
@@ -186,6 +210,8 @@ TEST_F(SessionFaultsTest, TextPollOutcomesAndCharsets) {
         {"a number", ScriptedReply::json("12"), true, std::nullopt},
         {"an object", ScriptedReply::json(R"({"t":"x"})"), true, std::nullopt},
         {"not JSON", ScriptedReply::json("hello"), true, std::nullopt},
+        {"a gateway's page, 200", blockPage(200), true, std::nullopt},
+        {"a gateway's page, 403", blockPage(403), true, std::nullopt},
         {"reset", ScriptedReply::reset(), true, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -196,6 +222,7 @@ TEST_F(SessionFaultsTest, TextPollOutcomesAndCharsets) {
         EXPECT_EQ(poll.text, c.text) << c.name;
         EXPECT_EQ(log.linesStartingWith("Error fetching text: ").size(), c.failed ? 1 : 0)
             << c.name;
+        EXPECT_FALSE(log.anyLineContains("Blocked")) << c.name << ": a gateway's page is not logged";
     }
 }
 
@@ -229,7 +256,7 @@ TEST_F(SessionFaultsTest, LoginLookupOutcomes) {
     } cases[] = {
         {ScriptedReply::json(R"({"dicto_status":"HomePage"})"), LoginLookup::Registered},
         {ScriptedReply::json("null"), LoginLookup::NotRegistered},
-        {ScriptedReply::json("{}", 401), LoginLookup::NotRegistered},
+        {ScriptedReply::json(R"({"error":"Permission denied"})", 401), LoginLookup::NotRegistered},
         {ScriptedReply::reset(), LoginLookup::NetworkError},
         {ScriptedReply::stall(), LoginLookup::NetworkError},
     };

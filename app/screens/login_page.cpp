@@ -62,7 +62,7 @@ QCoro::Task<> LoginPage::handleLogin() {
     }
     setBusy(true);
 
-    const char* message = nullptr;
+    QString message;
     try {
         const LoginLookup lookup = co_await m_services.session->lookupLogin(number);
         if (!guard) co_return;
@@ -71,15 +71,19 @@ QCoro::Task<> LoginPage::handleLogin() {
             if (!guard) co_return;
             co_await saveMobileNumber(number);
             if (guard && m_shown) emit homeScreenRequested(number);
+        } else if (lookup == LoginLookup::NotRegistered) {
+            message = tr(kNotRegistered);
+        } else if (lookup == LoginLookup::UntrustedCertificate) {
+            message = untrustedCertificateText();
         } else {
-            message = lookup == LoginLookup::NotRegistered ? kNotRegistered : kNetworkError;
+            message = tr(kNetworkError);
         }
     } catch (const std::exception& error) {
         qCDebug(lcScreens) << "Login failed:" << error.what();
-        message = kNetworkError;
+        message = tr(kNetworkError);
     }
     if (!guard || !m_shown) co_return;
-    if (message) showError(tr(message));
+    if (!message.isEmpty()) showError(message);
     setBusy(false);
 }
 

@@ -90,6 +90,7 @@ Attempt attemptLogin(SessionLink& link, const QString& field) {
 const QString kInvalid = QString::fromUtf8(LoginPage::kInvalidNumber);
 const QString kNotRegistered = QString::fromUtf8(LoginPage::kNotRegistered);
 const QString kNetwork = QString::fromUtf8(LoginPage::kNetworkError);
+const QString kCertificateWords = QString::fromUtf8(scriva::kUntrustedCertificate);
 
 }  // namespace
 
@@ -135,36 +136,75 @@ TEST(LoginAttempt, AgainstTheSessionDatabase) {
     }
 }
 
-// What the database will not do: other statuses, no connection, a failing
-// status write, a store that cannot save.
+// Answers that are not the database's own, as a gateway or proxy gives them:
+// status, body, and a Content-Type that says what the body is.
+ScriptedReply answer(int status, QByteArray contentType, QByteArray body) {
+    ScriptedReply reply = ScriptedReply::withType(std::move(contentType), std::move(body));
+    reply.status = status;
+    return reply;
+}
+
+std::function<ScriptedReply(const RecordedRequest&)> always(ScriptedReply reply) {
+    return [reply](const RecordedRequest&) { return reply; };
+}
+
+const QByteArray kBlockPage = "<html><body><h1>Blocked by policy</h1>Category: uncategorised</body></html>";
+
+// What the database will not do, and what stands between it and us: the
+// database's own refusal, a gateway's or proxy's answer, a server error, no
+// connection, a certificate that is not trusted, a failing status write, a
+// store that cannot save.
 TEST(LoginAttempt, StatusesAndFailures) {
+    enum class Path { Scripted, NothingListens, UntrustedTls };
     struct Row {
         const char* name;
-        std::function<ScriptedReply(const RecordedRequest&)> script;  // none: nothing listens
+        Path path;
+        std::function<ScriptedReply(const RecordedRequest&)> script;
         bool failingStore;
         QString message;  // empty: the home screen opens
         bool patchSent;
         const char* logged;  // the start of a line the attempt logs, if any
     } rows[] = {
-        {"a status other than 200",
-         [](const RecordedRequest&) { return ScriptedReply::json(R"({"error":"denied"})", 401); }, false,
+        {"the database refuses the read",
+         Path::Scripted, always(ScriptedReply::json(R"({ "error" : "Permission denied" })", 401)), false,
          kNotRegistered, false, nullptr},
-        {"no network", {}, false, kNetwork, false, nullptr},
-        {"the login status write fails",
+        {"a gateway's block page, 403", Path::Scripted, always(answer(403, "text/html", kBlockPage)), false, kNetwork,
+         false, log_prefix::kLoginLookup},
+        {"a gateway's block page, 200", Path::Scripted, always(answer(200, "text/html; charset=utf-8", kBlockPage)),
+         false, kNetwork, false, log_prefix::kLoginLookup},
+        {"a proxy asks for credentials, in JSON words",
+         Path::Scripted, always(ScriptedReply::json(R"({"error":"Proxy Authentication Required"})", 407)), false,
+         kNetwork, false, log_prefix::kLoginLookup},
+        {"a server error in the database's words",
+         Path::Scripted, always(ScriptedReply::json(R"({"error":"Internal server error."})", 500)), false, kNetwork,
+         false, log_prefix::kLoginLookup},
+        {"a client error not in the database's words", Path::Scripted, always(ScriptedReply::json("{}", 403)), false,
+         kNetwork, false, log_prefix::kLoginLookup},
+        {"no network", Path::NothingListens, {}, false, kNetwork, false, log_prefix::kLoginLookup},
+        {"a certificate that is not trusted", Path::UntrustedTls, {}, false, kCertificateWords, false,
+         log_prefix::kLoginLookup},
+        {"the login status write fails", Path::Scripted,
          [](const RecordedRequest& r) {
              return r.method == "PATCH" ? ScriptedReply::reset() : ScriptedReply::json(R"({"dicto_status":"x"})");
          },
          false, {}, true, log_prefix::kUpdateStatus},
-        {"the number cannot be saved: asked again next time, the login goes on",
-         [](const RecordedRequest&) { return ScriptedReply::json(R"({"dicto_status":"x"})"); }, true, {}, true,
-         "The number was not saved"},
+        {"the number cannot be saved: asked again next time, the login goes on", Path::Scripted,
+         always(ScriptedReply::json(R"({"dicto_status":"x"})")), true, {}, true, "The number was not saved"},
     };
     const QString mobile = QStringLiteral("9123400003");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         TestPreferences prefs(row.failingStore);
         ScriptedHttpServer server(row.script);
-        SessionLink link(&processNetwork(), row.script ? server.baseUrl() : refusingUrl(), 5s);
+        std::optional<UntrustedTlsServer> tls;
+        QString baseUrl = server.baseUrl();
+        if (row.path == Path::NothingListens) baseUrl = refusingUrl();
+        if (row.path == Path::UntrustedTls) {
+            tls.emplace();
+            baseUrl = tls->baseUrl();
+            ASSERT_FALSE(baseUrl.isEmpty()) << tls->error().toStdString();
+        }
+        SessionLink link(&processNetwork(), baseUrl, 5s);
         LogCapture log;
         const Attempt attempt = attemptLogin(link, mobile);
         EXPECT_EQ(attempt.errorShown, row.message);
@@ -180,6 +220,8 @@ TEST(LoginAttempt, StatusesAndFailures) {
             EXPECT_FALSE(log.linesStartingWith(QString::fromUtf8(row.logged)).isEmpty());
         }
         EXPECT_FALSE(log.anyLineContains(mobile)) << "the number is never logged";
+        EXPECT_FALSE(log.anyLineContains(QStringLiteral("Blocked"))) << "a gateway's page is not logged";
+        EXPECT_FALSE(log.anyLineContains(QStringLiteral("127.0.0.1"))) << "nor the address";
     }
 }
 
@@ -241,7 +283,7 @@ TEST(LoginScreen, PrefilledNumber) {
 TEST(LoginScreen, SpinnerAndInformationDialog) {
     TestPreferences prefs;
     ScriptedHttpServer server([](const RecordedRequest&) {
-        ScriptedReply reply = ScriptedReply::json("{}", 500);
+        ScriptedReply reply = ScriptedReply::json(R"({"error":"Permission denied"})", 401);
         reply.delayMs = 400;
         return reply;
     });
@@ -271,7 +313,7 @@ TEST(LoginScreen, SpinnerAndInformationDialog) {
     screen.click(screen.find("okButton"));
     EXPECT_TRUE(spinUntil([&] { return !screen.popupVisible("informationDialog"); }));
 
-    page.showError(kNetwork);
+    page.showError(kCertificateWords);  // the longest words this dialog shows
     ASSERT_TRUE(spinUntil([&] { return screen.popupVisible("informationDialog"); }));
     screen.clickAt(QPoint(5, 5));
     EXPECT_TRUE(spinUntil([&] { return !screen.popupVisible("informationDialog"); }));

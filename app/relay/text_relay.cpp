@@ -65,6 +65,7 @@ void TextRelay::updatePollTimer() {
 }
 
 void TextRelay::followDoorbell(SessionDoorbell* doorbell) {
+    m_doorbell = doorbell;
     m_streamHealthy = doorbell->healthy();
     connect(doorbell, &SessionDoorbell::textMayHaveChanged, this, &TextRelay::checkTextNow);
     connect(doorbell, &SessionDoorbell::healthChanged, this, [this](bool healthy) {
@@ -108,8 +109,9 @@ QCoro::Task<> TextRelay::fetchAndProcessText() {
     if (poll.failed) co_return;
     const bool newText = poll.text && !poll.text->isEmpty() && *poll.text != m_lastText;
     const std::optional<TypingBlock> block = newText && m_keyboard ? m_keyboard->typingBlocked() : std::nullopt;
-    // Whatever this poll found, it is the latest word on a waiting text.
-    setBlock(m_heldBack, block);
+    // Whatever this poll found, it is the latest word on a waiting text;
+    // once the relay no longer follows, no poll would take the word back.
+    setBlock(m_heldBack, m_following ? block : std::nullopt);
     if (block) co_return;  // it would not land: leave it in the record, untouched
     if (!poll.text) {
         // Nothing stored: whatever was typed last is no longer in the record.
@@ -154,6 +156,9 @@ QCoro::Task<> TextRelay::clearTypedText(QByteArray etag) {
     m_clearInFlight = false;
     // Changed (412): the record holds something else now, so not this text.
     if (outcome != TextClear::Failed) setClearPending(false);
+    // The database streams the removal back at once; a stream that holds it
+    // back would hold the phone's next text too.
+    if (outcome == TextClear::Cleared && m_doorbell && m_streamHealthy) m_doorbell->expectEcho();
 }
 
 void TextRelay::simulateTyping(const QString& text) {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <chrono>
@@ -104,6 +105,7 @@ private:
     const std::chrono::milliseconds m_pollPeriod;
 
     QTimer m_textTimer;
+    QPointer<SessionDoorbell> m_doorbell;
     bool m_following = false;
     bool m_streamHealthy = false;
     QString m_lastText;

@@ -67,12 +67,27 @@ RecordTouch touchedKeys(const ServerEvent& event) {
 }
 
 RecordEventStream::RecordEventStream(QNetworkAccessManager* network, QUrl address,
-                                     std::chrono::milliseconds silenceLimit)
-    : m_network(network), m_address(std::move(address)) {
+                                     std::chrono::milliseconds silenceLimit,
+                                     std::chrono::milliseconds firstEventLimit)
+    : m_network(network),
+      m_address(std::move(address)),
+      m_silenceLimit(silenceLimit),
+      m_firstEventLimit(firstEventLimit) {
     m_silence.setSingleShot(true);
-    m_silence.setInterval(silenceLimit);
     connect(&m_silence, &QTimer::timeout, this, [this] {
-        end(m_streaming ? QStringLiteral("no keep-alive in time") : QStringLiteral("no answer in time"));
+        if (m_streaming) {
+            end(QStringLiteral("no keep-alive in time"));
+        } else if (m_answered) {
+            end(QStringLiteral("no event within %1 ms of the answer").arg(m_firstEventLimit.count()), true);
+        } else {
+            // Sent and never answered: a proxy may hold the headers too. Not
+            // sent: the way to the database is down.
+            end(QStringLiteral("no answer in time"), m_requestSent);
+        }
+    });
+    m_echo.setSingleShot(true);
+    connect(&m_echo, &QTimer::timeout, this, [this] {
+        end(QStringLiteral("an event expected within %1 ms did not come").arg(m_echo.interval()), true);
     });
 }
 
@@ -88,10 +103,13 @@ void RecordEventStream::open() {
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     m_parser = {};
     m_reply = m_network->get(request);
-    m_silence.start();  // an answer that never comes counts as silence too
+    m_silence.start(m_silenceLimit);  // an answer that never comes counts as silence too
     QNetworkReply* reply = m_reply;
+    connect(reply, &QNetworkReply::requestSent, this, [this, reply] {
+        if (reply == m_reply) m_requestSent = true;
+    });
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
-        if (reply != m_reply || m_streaming) return;
+        if (reply != m_reply || m_answered) return;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status >= 300 && status < 400) return;  // the redirect is being followed
         // A server error or a refusal may pass: its end (below) lets the owner ask again.
@@ -101,17 +119,17 @@ void RecordEventStream::open() {
             emit notStreaming(status);
             return;
         }
-        m_streaming = true;
-        m_silence.start();
-        emit opened();
+        // Healthy only once an event is through: headers alone prove nothing.
+        m_answered = true;
+        m_silence.start(m_firstEventLimit);
     });
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
-        if (reply == m_reply && m_streaming) readEvents();
+        if (reply == m_reply && m_answered) readEvents();
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         if (reply != m_reply) return;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (m_streaming) {
+        if (m_answered) {
             end(QStringLiteral("the stream ended"));
         } else if (status != 0) {
             end(QStringLiteral("answered status %1").arg(status));
@@ -123,6 +141,9 @@ void RecordEventStream::open() {
 
 void RecordEventStream::close() {
     m_silence.stop();
+    m_echo.stop();
+    m_requestSent = false;
+    m_answered = false;
     m_streaming = false;
     if (QNetworkReply* reply = m_reply) {
         m_reply = nullptr;
@@ -132,14 +153,28 @@ void RecordEventStream::close() {
     }
 }
 
-void RecordEventStream::end(const QString& reason) {
+void RecordEventStream::expectEvent(std::chrono::milliseconds within) {
+    if (m_streaming && !m_echo.isActive()) m_echo.start(within);
+}
+
+void RecordEventStream::end(const QString& reason, bool heldBack) {
     close();
-    emit lost(reason);
+    emit lost(reason, heldBack);
 }
 
 void RecordEventStream::readEvents() {
-    m_silence.start();  // anything heard counts as life
     for (const ServerEvent& event : m_parser.feed(m_reply->readAll())) {
+        // Anything heard counts as life; only a whole event proves that events pass.
+        m_silence.start(m_silenceLimit);
+        if (m_echo.isActive()) {
+            m_echo.stop();
+            emit expectedEventArrived();
+            if (!m_reply) return;  // closed by a receiver
+        }
+        if (!std::exchange(m_streaming, true)) {
+            emit opened();
+            if (!m_reply) return;  // closed by a receiver
+        }
         if (event.name == "cancel" || event.name == "auth_revoked") {
             end(QString::fromLatin1(event.name));
             return;
@@ -151,4 +186,3 @@ void RecordEventStream::readEvents() {
 }
 
 }  // namespace scriva
-

@@ -53,38 +53,55 @@ RecordTouch touchedKeys(const ServerEvent& event);
 
 // The event stream of one location of the database (GET with Accept:
 // text/event-stream), kept open: redirects are followed, events are read as
-// they come, and a stream that has been silent longer than silenceLimit
-// (the database sends keep-alive about every 30 s) counts as lost, as does
-// a request that gets no answer within it. Nothing
-// is retried here: the owner decides when to open again.
+// they come. The database sends the whole location as its first event at
+// once, then keep-alive about every 30 s. The stream counts as lost when its
+// request gets no answer, or its silence lasts, longer than silenceLimit; and
+// as held back when its answer brings no first event within firstEventLimit,
+// or when an event the owner expects (the echo of its own write) does not
+// come within the time it gives: a proxy that buffers text/event-stream
+// passes the headers and holds the events. Nothing is retried here: the owner
+// decides when to open again.
 class RecordEventStream : public QObject {
     Q_OBJECT
 public:
     RecordEventStream(QNetworkAccessManager* network, QUrl address,
-                      std::chrono::milliseconds silenceLimit = std::chrono::seconds(45));
+                      std::chrono::milliseconds silenceLimit = std::chrono::seconds(45),
+                      std::chrono::milliseconds firstEventLimit = std::chrono::seconds(3));
     ~RecordEventStream() override;
 
     void open();
     void close();
-    // Open, answered with a stream, and heard from within the silence limit.
+    // Open, its first event in, and heard from within the silence limit.
     bool healthy() const { return m_streaming; }
+    // Some event must arrive within `within` (a write of the owner's that
+    // changed the location is echoed at once); else the stream is held back.
+    // One wait at a time: any event ends it.
+    void expectEvent(std::chrono::milliseconds within);
 
 signals:
-    void opened();                    // the database answered with a stream
+    void opened();                    // the first event has arrived
     void touched(scriva::RecordTouch keys);  // a put or patch that may change these keys
-    void lost(const QString& reason);        // refused, ended, cut, silent, cancel or auth_revoked
+    // Refused, ended, cut, silent, cancel or auth_revoked; heldBack: the
+    // request went out and its events did not come (see above).
+    void lost(const QString& reason, bool heldBack);
     void notStreaming(int status);           // answered with success, but not with a stream
+    void expectedEventArrived();             // in time
 
 private:
     void readEvents();
-    void end(const QString& reason);
+    void end(const QString& reason, bool heldBack = false);
 
     QPointer<QNetworkAccessManager> m_network;
     const QUrl m_address;
+    const std::chrono::milliseconds m_silenceLimit;
+    const std::chrono::milliseconds m_firstEventLimit;
     QPointer<QNetworkReply> m_reply;
     ServerEventParser m_parser;
-    QTimer m_silence;
-    bool m_streaming = false;
+    QTimer m_silence;  // the limit of the step the stream is in: answer, first event, silence
+    QTimer m_echo;     // an expected event
+    bool m_requestSent = false;
+    bool m_answered = false;  // headers of a stream
+    bool m_streaming = false;  // its first event too
 };
 
 }  // namespace scriva

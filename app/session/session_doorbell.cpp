@@ -8,7 +8,8 @@
 namespace scriva {
 
 SessionDoorbell::SessionDoorbell(QNetworkAccessManager* network, QUrl recordAddress, Timings timings)
-    : m_stream(network, std::move(recordAddress), timings.silenceLimit), m_timings(timings) {
+    : m_stream(network, std::move(recordAddress), timings.silenceLimit, timings.firstEventLimit),
+      m_timings(timings) {
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, &m_stream, &RecordEventStream::open);
     m_coalesce.setSingleShot(true);
@@ -24,6 +25,7 @@ SessionDoorbell::SessionDoorbell(QNetworkAccessManager* network, QUrl recordAddr
         setHealthy(true);
     });
     connect(&m_stream, &RecordEventStream::touched, this, &SessionDoorbell::ring);
+    connect(&m_stream, &RecordEventStream::expectedEventArrived, this, [this] { m_heldStreams = 0; });
     connect(&m_stream, &RecordEventStream::lost, this, &SessionDoorbell::lose);
     connect(&m_stream, &RecordEventStream::notStreaming, this, [this](int status) {
         qCInfo(lcSession) << "The database answered the event stream with status" << status
@@ -36,6 +38,7 @@ void SessionDoorbell::start() {
     if (m_running) return;
     m_running = true;
     m_failures = 0;
+    m_heldStreams = 0;
     m_stream.open();
 }
 
@@ -52,18 +55,33 @@ void SessionDoorbell::setHealthy(bool healthy) {
     if (std::exchange(m_healthy, healthy) != healthy) emit healthChanged(healthy);
 }
 
+void SessionDoorbell::expectEcho() {
+    if (m_running) m_stream.expectEvent(m_timings.echoLimit);
+}
+
 void SessionDoorbell::ring(RecordTouch keys) {
     m_pending.text |= keys.text;
     m_pending.status |= keys.status;
     if (!m_coalesce.isActive()) m_coalesce.start();
 }
 
-void SessionDoorbell::lose(const QString& reason) {
+void SessionDoorbell::lose(const QString& reason, bool heldBack) {
     setHealthy(false);
     if (!m_running) return;
     // A stream that lived a good while starts the waits afresh; one that a
     // server drops at once does not, or it would be asked for again every second.
-    if (m_openedAt.isValid() && m_openedAt.elapsed() >= m_timings.longestRetry.count()) m_failures = 0;
+    if (m_openedAt.isValid() && m_openedAt.elapsed() >= m_timings.longestRetry.count()) {
+        m_failures = 0;
+        if (!heldBack) m_heldStreams = 0;
+    }
+    if (heldBack && ++m_heldStreams >= kHeldStreamsBeforePolling) {
+        qCWarning(lcSession).noquote()
+            << "Event stream lost (" + reason +
+                   "): three streams in a row held their events back. A proxy between this computer and the "
+                   "database most likely buffers the event stream: polling for this session";
+        m_running = false;
+        return;
+    }
     m_openedAt.invalidate();
     // 1 s, 2 s, 4 s ... up to the longest, each somewhere in its upper half,
     // so that desktops cut off together do not come back together.

@@ -16,10 +16,14 @@ namespace scriva {
 // requests as their polls. It is only a doorbell: nothing is taken from the
 // events themselves, so exactly-once typing rests on the reads as before.
 //
-// While the stream is down, healthy() is false and the owners poll. A lost
-// stream is opened again after a wait that doubles from firstRetry to
-// longestRetry, with jitter; a database that answers without a stream is
-// not asked again (the owners poll for the rest of the session).
+// While the stream is down, healthy() is false and the owners poll. It is up
+// once its first event has arrived. A lost stream is opened again after a
+// wait that doubles from firstRetry to longestRetry, with jitter. The
+// stream is not asked for again in this session (the owners poll) when the
+// database answers without one, or when three streams in a row held their
+// events back: no first event, or no echo of a write of ours, in time. That
+// is what a proxy that buffers the event stream does, and its texts would
+// otherwise wait for the owners' safety reads.
 class SessionDoorbell : public QObject {
     Q_OBJECT
 public:
@@ -27,7 +31,11 @@ public:
         std::chrono::milliseconds firstRetry{1000};
         std::chrono::milliseconds longestRetry{60000};
         std::chrono::milliseconds silenceLimit{45000};  // the database sends keep-alive about every 30 s
+        // The database sends the first event, and echoes a write, at once.
+        std::chrono::milliseconds firstEventLimit{3000};
+        std::chrono::milliseconds echoLimit{2000};
     };
+    static constexpr int kHeldStreamsBeforePolling = 3;
 
     SessionDoorbell(QNetworkAccessManager* network, QUrl recordAddress, Timings timings);
     SessionDoorbell(QNetworkAccessManager* network, QUrl recordAddress)
@@ -36,6 +44,9 @@ public:
     void start();
     void stop();
     bool healthy() const { return m_healthy; }
+    // A write of ours changed the record: while the stream is up, its echo
+    // must come within echoLimit, or the stream counts as held back.
+    void expectEcho();
 
 signals:
     void textMayHaveChanged();
@@ -46,7 +57,7 @@ signals:
 
 private:
     void ring(RecordTouch keys);
-    void lose(const QString& reason);
+    void lose(const QString& reason, bool heldBack);
     void setHealthy(bool healthy);
 
     RecordEventStream m_stream;
@@ -55,6 +66,7 @@ private:
     QTimer m_coalesce;  // rings once per turn of the event loop
     RecordTouch m_pending;
     int m_failures = 0;
+    int m_heldStreams = 0;  // in a row
     QElapsedTimer m_openedAt;
     bool m_running = false;
     bool m_healthy = false;

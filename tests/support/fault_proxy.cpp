@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #ifdef Q_OS_WIN
 #include <winsock2.h>
@@ -33,6 +34,7 @@ const char* streamFaultName(StreamFault fault) {
         case StreamFault::Cut: return "cut";
         case StreamFault::Silence: return "silence";
         case StreamFault::Delay: return "delay";
+        case StreamFault::Buffer: return "buffer";
     }
     return "?";
 }
@@ -125,6 +127,7 @@ struct FaultProxy::Stream {
     bool onsetPending = false;  // a cut or a silence is yet to begin
     bool silent = false;
     std::deque<Piece> held;  // a delayed stream's chunks, oldest first
+    QByteArray buffered;     // a buffered stream's bytes since its last block
 };
 
 struct FaultProxy::Connection {
@@ -435,11 +438,14 @@ StreamFault FaultProxy::decideStream(const RecordedRequest& request) {
     if (m_filter && !m_filter(request)) return StreamFault::None;
     // No draw without stream faults to draw: a seeded run's request faults
     // then come out as they would without any stream among the requests.
-    if (m_rates.streamCut + m_rates.streamSilence + m_rates.streamDelay <= 0) return StreamFault::None;
+    if (m_rates.streamCut + m_rates.streamSilence + m_rates.streamDelay + m_rates.streamBuffer <= 0) {
+        return StreamFault::None;
+    }
     double draw = std::uniform_real_distribution<double>(0.0, 1.0)(m_random);
     const std::pair<double, StreamFault> table[] = {{m_rates.streamCut, StreamFault::Cut},
                                                     {m_rates.streamSilence, StreamFault::Silence},
-                                                    {m_rates.streamDelay, StreamFault::Delay}};
+                                                    {m_rates.streamDelay, StreamFault::Delay},
+                                                    {m_rates.streamBuffer, StreamFault::Buffer}};
     for (const auto& [rate, fault] : table) {
         if (draw < rate) return fault;
         draw -= rate;
@@ -466,6 +472,7 @@ void FaultProxy::beginStream(Connection& connection, const ResponseHead& head) {
     stream->shown = stream->received;
     stream->onsetPending = stream->fault == StreamFault::Cut || stream->fault == StreamFault::Silence;
     if (stream->fault == StreamFault::Delay) ++m_counts.streamDelays;
+    if (stream->fault == StreamFault::Buffer) ++m_counts.streamBuffers;
     if (connection.historyIndex >= m_historyBase) {
         ProxiedRequest& entry = m_history[connection.historyIndex - m_historyBase];
         entry.stream = true;
@@ -517,6 +524,13 @@ void FaultProxy::receiveStream(Connection& connection, const QByteArray& data, b
 
 void FaultProxy::passOn(Connection& connection, Piece piece) {
     Stream& stream = *connection.stream;
+    if (stream.fault == StreamFault::Buffer) {
+        stream.buffered.append(piece.bytes);
+        if (stream.buffered.size() < m_streamBlock && piece.end == Piece::End::None) return;
+        piece.bytes = std::exchange(stream.buffered, {});
+        show(connection, piece);
+        return;
+    }
     if (stream.fault != StreamFault::Delay) {
         show(connection, piece);
         return;

@@ -36,6 +36,8 @@ enum class StreamFault {
     Cut,      // at the onset, the client's connection is reset
     Silence,  // from the onset on, nothing more reaches the client, and its connection stays open
     Delay,    // each chunk is held for the stream delay before it is passed on
+    Buffer,   // the head at once; the body held until a block of it is full, then passed on
+              // as one piece, as a proxy that buffers text/event-stream does
 };
 const char* streamFaultName(StreamFault fault);
 
@@ -51,6 +53,7 @@ struct FaultRates {
     double streamCut = 0;
     double streamSilence = 0;
     double streamDelay = 0;
+    double streamBuffer = 0;
 };
 
 struct FaultCounts {
@@ -67,6 +70,7 @@ struct FaultCounts {
     qint64 streamSilences = 0;
     qint64 streamDelays = 0;      // streams whose chunks were held
     qint64 delayedChunks = 0;     // chunks held, each for the stream delay
+    qint64 streamBuffers = 0;     // streams held in blocks
     qint64 abandoned = 0;         // the client closed while its request was held, delayed or forwarded
     qint64 upstreamFailures = 0;  // the database's connection failed before a full answer; client reset
     qint64 bytesFromClients = 0;
@@ -136,6 +140,8 @@ public:
     }
     // How long a delayed stream holds each chunk; 500 ms by default.
     void setStreamDelay(std::chrono::milliseconds delay) { m_streamDelay = delay; }
+    // The block of a buffered stream; 4096 bytes by default (a proxy's page-sized buffer).
+    void setStreamBlock(qsizetype bytes) { m_streamBlock = bytes; }
 
     const FaultCounts& counts() const { return m_counts; }
     const std::vector<ProxiedRequest>& history() const { return m_history; }
@@ -181,6 +187,7 @@ private:
     int m_onsetEvents = 1;
     std::chrono::milliseconds m_onsetAfter{-1};
     std::chrono::milliseconds m_streamDelay{500};
+    qsizetype m_streamBlock = 4096;
     std::mt19937 m_random;
     FaultCounts m_counts;
     std::vector<ProxiedRequest> m_history;

@@ -1,12 +1,14 @@
 // The doorbell over the database's event stream: against the local database,
 // which streams as the real one does, it rings for what the phone writes and
 // not for this program's own writes, once per turn of the event loop; against
-// a scripted server, a stream that ends or falls silent is opened again, and
-// a server that does not stream is left alone.
+// a scripted server, a stream that ends or falls silent is opened again, a
+// server that does not stream is left alone, and streams that hold their
+// events back (as a buffering proxy does) end the asking after three in a row.
 #include "session_doorbell.h"
 
 #include <gtest/gtest.h>
 
+#include "log_capture.h"
 #include "process_network.h"
 #include "run_task.h"
 #include "scripted_http_server.h"
@@ -33,6 +35,13 @@ struct Rings {
 };
 
 QUrl recordAddress(const QString& baseUrl) { return SessionLink(&processNetwork(), baseUrl).recordAddress(kMobile); }
+
+// A stream whose first event, the whole record, comes with its head, as the database sends it.
+ScriptedReply streamWithRecord() {
+    ScriptedReply reply = ScriptedReply::stream(true);
+    reply.body = "event: put\ndata: {\"path\":\"/\",\"data\":null}\n\n";
+    return reply;
+}
 
 }  // namespace
 
@@ -73,7 +82,7 @@ TEST(SessionDoorbell, RingsForThePhonesWritesNotForOursAndOncePerTurn) {
 }
 
 TEST(SessionDoorbell, AStreamThatEndsOrFallsSilentIsOpenedAgain) {
-    ScriptedHttpServer server([](const RecordedRequest&) { return ScriptedReply::stream(true); });
+    ScriptedHttpServer server([](const RecordedRequest&) { return streamWithRecord(); });
     SessionDoorbell doorbell(&processNetwork(), recordAddress(server.baseUrl()),
                              {.firstRetry = 50ms, .longestRetry = 200ms, .silenceLimit = 1000ms});
     Rings rings(doorbell);
@@ -128,7 +137,7 @@ TEST(SessionDoorbell, AnErrorOrNoAnswerIsAskedAgainAndOnlySuccessWithoutAStreamE
     for (const auto& c : cases) {
         int asked = 0;
         ScriptedHttpServer server([&](const RecordedRequest&) {
-            return ++asked == 1 ? c.first : ScriptedReply::stream(true);
+            return ++asked == 1 ? c.first : streamWithRecord();
         });
         SessionDoorbell doorbell(&processNetwork(), recordAddress(server.baseUrl()),
                                  {.firstRetry = 20ms, .longestRetry = 40ms, .silenceLimit = 400ms});
@@ -151,4 +160,58 @@ TEST(SessionDoorbell, ADatabaseThatDoesNotStreamIsNotAskedAgain) {
     EXPECT_FALSE(doorbell.healthy());
     EXPECT_TRUE(rings.health.empty());
     EXPECT_EQ(rings.text + rings.status, 0);
+}
+
+TEST(SessionDoorbell, StreamsThatHoldTheirEventsBackEndTheAskingAfterThreeInARow) {
+    const SessionDoorbell::Timings timings{.firstRetry = 20ms,
+                                           .longestRetry = 40ms,
+                                           .silenceLimit = 600ms,
+                                           .firstEventLimit = 150ms,
+                                           .echoLimit = 150ms};
+    const struct {
+        const char* name;
+        ScriptedReply reply;
+        bool writeOfOurs;  // the test expects the echo of a write once the stream is up
+    } cases[] = {
+        {"the head without an event", ScriptedReply::stream(true), false},
+        {"no answer", ScriptedReply::stall(), false},
+        {"the record, then no echo of a write", streamWithRecord(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedHttpServer server([&](const RecordedRequest&) { return c.reply; });
+        SessionDoorbell doorbell(&processNetwork(), recordAddress(server.baseUrl()), timings);
+        QObject::connect(&doorbell, &SessionDoorbell::healthChanged, [&](bool up) {
+            if (up && c.writeOfOurs) doorbell.expectEcho();
+        });
+        LogCapture log;
+        doorbell.start();
+        ASSERT_TRUE(spinUntil([&] { return server.requests().size() == 3; }, 5s));
+        spinUntil([] { return false; }, 1500ms);
+        EXPECT_EQ(server.requests().size(), 3u) << "not asked again in this session";
+        EXPECT_FALSE(doorbell.healthy());
+        EXPECT_EQ(log.lines().filter("most likely buffers the event stream").size(), 1);
+    }
+}
+
+TEST(SessionDoorbell, AnEchoInTimeStartsTheCountOfHeldStreamsAfresh) {
+    // Two streams that bring no event, one that echoes our write and is then
+    // cut, two more without an event: the sixth is asked for and stays up.
+    ScriptedHttpServer server([asked = 0](const RecordedRequest&) mutable {
+        ++asked;
+        return asked == 3 || asked == 6 ? streamWithRecord() : ScriptedReply::stream(true);
+    });
+    SessionDoorbell doorbell(&processNetwork(), recordAddress(server.baseUrl()),
+                             {.firstRetry = 20ms, .longestRetry = 40ms, .silenceLimit = 2s,
+                              .firstEventLimit = 150ms, .echoLimit = 2s});
+    Rings rings(doorbell);
+    doorbell.start();
+    ASSERT_TRUE(spinUntil([&] { return doorbell.healthy(); }, 5s));
+    EXPECT_EQ(server.requests().size(), 3u);
+    doorbell.expectEcho();
+    server.writeToStreams("event: put\ndata: {\"path\":\"/text\",\"data\":null}\n\n");
+    spinUntil([] { return false; }, 100ms);
+    server.endStreams();
+    ASSERT_TRUE(spinUntil([&] { return server.requests().size() == 6 && doorbell.healthy(); }, 5s));
+    EXPECT_EQ(rings.health, (std::vector<bool>{true, false, true}));
 }

@@ -360,6 +360,34 @@ TEST_F(FaultProxyStreamTest, ADelayedStreamHoldsEachChunk) {
     EXPECT_TRUE(spinUntil([&] { return proxy.openStreams() == 0; }));
 }
 
+TEST_F(FaultProxyStreamTest, ABufferedStreamPassesTheHeadAndHoldsTheEventsInBlocks) {
+    proxy.setStreamBlock(200);
+    proxy.forceNext(StreamFault::Buffer);
+    RawClient client(proxy.baseUrl());
+    client.get("/stream/chunked.json", true);
+    ASSERT_TRUE(spinUntil([&] { return client.received.contains("text/event-stream"); }));
+
+    // Events that fill less than a block stay in the proxy.
+    int written = 0;
+    upstream.writeToStreams(event(++written));
+    spinUntil([] { return false; }, 300ms);
+    EXPECT_FALSE(client.received.contains(event(1)));
+    // The write that fills the block brings all of it at once.
+    while (!client.received.contains(event(1))) {
+        ASSERT_LT(written, 10) << "a block of 200 bytes holds no more than five of these events";
+        upstream.writeToStreams(event(++written));
+        spinUntil([&] { return client.received.contains(event(1)); }, 200ms);
+    }
+    EXPECT_GT(written, 1);
+    EXPECT_TRUE(client.received.contains(event(written)));
+    // The end of the answer brings what is held.
+    upstream.writeToStreams(event(++written));
+    upstream.endStreams();
+    EXPECT_TRUE(spinUntil([&] { return client.received.endsWith("0\r\n\r\n"); }));
+    EXPECT_TRUE(client.received.contains(event(written)));
+    EXPECT_EQ(proxy.counts().streamBuffers, 1);
+}
+
 TEST_F(FaultProxyStreamTest, AStreamRequestTakesRequestFaultsAsAnyRequest) {
     const struct {
         Fault fault;

@@ -91,7 +91,10 @@ QString HomePageState::typingBlockedNotice() const {
 }
 
 void HomePageState::update(const ScreenUpdate& change) {
-    if (change.isConnected) m_isConnected = *change.isConnected;
+    if (change.isConnected) {
+        m_isConnected = *change.isConnected;
+        ++m_connectionChanges;
+    }
     if (change.statusText) m_statusText = *change.statusText;
     if (change.statusDetail) m_statusDetail = *change.statusDetail;
     if (change.typingSpeed) m_typingSpeed = *change.typingSpeed;
@@ -116,8 +119,7 @@ void HomePageState::startUp() {
         m_statusMonitor = std::make_unique<StatusMonitor>(
             *m_services.session, m_mobileNumber,
             StatusMonitor::Periods{m_timings.statusPoll, m_timings.safetyRead});
-        connect(m_statusMonitor.get(), &StatusMonitor::checkDue, this,
-                [this] { startInBackground(lcScreens(), "Status check", checkDictoStatus()); });
+        connect(m_statusMonitor.get(), &StatusMonitor::checkDue, this, &HomePageState::requestStatusCheck);
         if (m_services.transport == Transport::Stream && m_services.session->network()) {
             m_doorbell = std::make_unique<SessionDoorbell>(m_services.session->network(),
                                                            m_services.session->recordAddress(m_mobileNumber),
@@ -195,6 +197,30 @@ void HomePageState::startStatusPolling() {
     if (m_statusMonitor) m_statusMonitor->start();
 }
 
+void HomePageState::requestStatusCheck() {
+    if (!m_shown) return;
+    if (m_checkRunning) {
+        m_checkQueued = true;
+        return;
+    }
+    m_checkRunning = true;
+    startInBackground(lcScreens(), "Status check", runStatusChecks());
+}
+
+QCoro::Task<> HomePageState::runStatusChecks() {
+    QPointer<HomePageState> guard(this);
+    do {
+        m_checkQueued = false;
+        try {
+            co_await checkDictoStatus();
+        } catch (const std::exception& error) {
+            qCDebug(lcScreens) << "Status check stopped:" << error.what();
+        }
+        if (!guard) co_return;
+    } while (m_checkQueued && m_shown);
+    m_checkRunning = false;
+}
+
 QCoro::Task<> HomePageState::checkDictoStatus() {
     QPointer<HomePageState> guard(this);
     if (!m_statusMonitor) co_return;
@@ -212,17 +238,20 @@ QCoro::Task<> HomePageState::checkDictoStatus() {
     if (row.connected == m_isConnected) {
         if (m_statusDetail != detail) update({.statusDetail = detail});
     } else if (row.connected) {
+        const quint64 before = m_connectionChanges;
         bool switched = false;
         if (const std::shared_ptr<KeyboardOutput> keyboard = m_keyboard) {
             switched = co_await keyboard->switchKeyboardIfNecessary();
         }
-        if (!guard || !m_shown) co_return;
+        // Whatever changed the connection meanwhile is newer than this answer.
+        if (!guard || !m_shown || m_connectionChanges != before) co_return;
         update({.isConnected = true,
                 .statusText = text("connected"),
                 .statusDetail = switched ? text("keyboard_switch_notice") : detail});
         if (switched) {
+            const quint64 connected = m_connectionChanges;
             co_await QCoro::sleepFor(m_timings.keyboardNotice);
-            if (!guard || !m_shown) co_return;
+            if (!guard || !m_shown || m_connectionChanges != connected) co_return;
             update({.statusDetail = detail});
         }
         if (m_relay) m_relay->startTextPolling();
@@ -313,7 +342,7 @@ void HomePageState::onConnectivityChanged(const QList<ConnectivityKind>& kinds) 
                 .statusText = text("disconnected"),
                 .statusDetail = tr(kCheckInternet)});
     } else {
-        startInBackground(lcScreens(), "Status check", checkDictoStatus());
+        requestStatusCheck();
     }
 }
 

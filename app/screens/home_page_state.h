@@ -105,8 +105,11 @@ public:
     // hidden): a running animation costs a good part of a core.
     void setBlinkPaused(bool paused);
 
-    // Status monitor.
+    // Status monitor. Checks run one at a time: one that falls due while
+    // another runs is remembered and runs once after it, so the newest
+    // answer is the one applied.
     void startStatusPolling();
+    void requestStatusCheck();
     QCoro::Task<> checkDictoStatus();
     void updateLocalizedStrings();
 
@@ -137,6 +140,7 @@ private:
         std::optional<double> typingSpeed = std::nullopt;
     };
     void update(const ScreenUpdate& change);
+    QCoro::Task<> runStatusChecks();
     QString text(const char* key) const;
     QCoro::Task<> failedStatusPoll();
     void writeStatusInBackground(const QString& connectionStatus,
@@ -162,6 +166,11 @@ private:
     QMetaObject::Connection m_connectivitySubscription;
     QMetaObject::Connection m_windowListener;
     bool m_shown = false;
+    bool m_checkRunning = false;
+    bool m_checkQueued = false;
+    // Counts changes of isConnected: a check that waited sees whether
+    // anything else has spoken since it did.
+    quint64 m_connectionChanges = 0;
 };
 
 }  // namespace scriva

@@ -1,5 +1,6 @@
 // The home screen against a scripted server: request counts, slow answers,
-// failed polls, network changes, teardown, logout and close.
+// overlapping status checks, failed polls, network changes, teardown, logout
+// and close.
 #include "home_fixture.h"
 #include "scripted_http_server.h"
 
@@ -96,6 +97,67 @@ TEST(HomeFaults, WithoutAStreamThePollsRunAsBeforeAndAskedForPollingNoStreamIsAs
         ASSERT_TRUE(spinUntil([&] { return f.keyboard->typedText() == QString::fromUtf8("नमस्ते "); }));
         EXPECT_EQ(rs.streamAsks, streamAsked ? 1 : 0);
         EXPECT_EQ(log.anyLineContains("no stream: polling for this session"), streamAsked);
+    }
+}
+
+TEST(HomeFaults, OverlappingStatusChecksEndInThePhonesLatestState) {
+    // At each step the phone writes its state and a check falls due (a ring),
+    // or the network goes. The record's answer takes the step's delay to
+    // come. The keyboard switch shows its notice for 400 ms after a connect.
+    enum class Event { Phone, NetworkLost };
+    struct Step {
+        int atMs;
+        Event event;
+        const char* dictoStatus = nullptr;
+        int answerDelayMs = 0;
+    };
+    const QByteArray typing = R"({"scriva_status":"Typing Mood","connectionStatus":"Online"})";
+    const QByteArray away = R"({"scriva_status":"Homepage","connectionStatus":"offline"})";
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        int reads;  // checks due while one runs make one more, after it
+        bool connected;
+        QByteArray lastPatch;
+    } cases[] = {
+        {"the phone leaves during the notice",
+         {{0, Event::Phone, "connectCom"}, {100, Event::Phone, "Background"}}, 2, false, away},
+        {"the first answer comes last",
+         {{0, Event::Phone, "connectCom", 700}, {100, Event::Phone, "Background"}}, 2, false, away},
+        {"the phone leaves and comes back during the notice",
+         {{0, Event::Phone, "connectCom"}, {100, Event::Phone, "Background"}, {200, Event::Phone, "connectCom"}},
+         2, true, typing},
+        {"the network goes during the notice",
+         {{0, Event::Phone, "connectCom"}, {100, Event::NetworkLost}}, 1, false, R"({"connectionStatus":"offline"})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordServer rs;
+        HomeTimings timings = fastTimings();
+        timings.statusPoll = 1h;  // checks fall due only when a step says so
+        HomeFixture f(rs.server.baseUrl(), kMobile, timings);
+        f.switchResult = true;
+        f.show();
+        QElapsedTimer clock;
+        clock.start();
+        for (const Step& step : c.steps) {
+            spinUntil([] { return false; }, std::chrono::milliseconds(std::max<qint64>(0, step.atMs - clock.elapsed())));
+            if (step.event == Event::NetworkLost) {
+                f.connectivity.change({ConnectivityKind::None});
+                continue;
+            }
+            rs.record = QByteArray(R"({"dicto_status":")") + step.dictoStatus + "\"}";
+            rs.recordDelayMs = step.answerDelayMs;
+            f.state().requestStatusCheck();
+        }
+        // Settled: every read is in, a notice after it would be over, the last write is out.
+        ASSERT_TRUE(spinUntil([&] { return rs.recordGets == c.reads; }, 10s)) << rs.recordGets;
+        spin(timings.keyboardNotice + 1s);
+        EXPECT_EQ(rs.recordGets, c.reads);
+        EXPECT_EQ(f.state().isConnected(), c.connected);
+        EXPECT_EQ(f.state().textPollingActive(), c.connected) << "the relay follows exactly while connected";
+        ASSERT_FALSE(rs.patches.isEmpty());
+        EXPECT_EQ(rs.patches.last(), c.lastPatch) << rs.patches.join(' ').toStdString();
     }
 }
 

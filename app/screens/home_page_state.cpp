@@ -227,7 +227,7 @@ QCoro::Task<> HomePageState::checkDictoStatus() {
     const StatusCheck check = co_await m_statusMonitor->check();
     if (!guard || !m_shown) co_return;
     if (check.failed) {
-        co_await failedStatusPoll();
+        co_await failedStatusPoll(check.untrustedCertificate);
         co_return;
     }
     if (!check.seen) co_return;  // no record, or an answer that carries nothing
@@ -265,9 +265,15 @@ QCoro::Task<> HomePageState::checkDictoStatus() {
     m_statusMonitor->answer(check);
 }
 
-QCoro::Task<> HomePageState::failedStatusPoll() {
+QCoro::Task<> HomePageState::failedStatusPoll(bool untrustedCertificate) {
     // The debug line was written by the request itself.
     QPointer<HomePageState> guard(this);
+    if (untrustedCertificate) {
+        // The network works; what answers is not trusted.
+        update({.isConnected = false, .statusText = text("disconnected"), .statusDetail = untrustedCertificateText()});
+        m_statusMonitor->answerFailure();
+        co_return;
+    }
     bool network = false;
     if (m_services.connectivity) {
         try {

@@ -142,7 +142,7 @@ private:
     void update(const ScreenUpdate& change);
     QCoro::Task<> runStatusChecks();
     QString text(const char* key) const;
-    QCoro::Task<> failedStatusPoll();
+    QCoro::Task<> failedStatusPoll(bool untrustedCertificate);
     void writeStatusInBackground(const QString& connectionStatus,
                                  std::optional<QString> scrivaStatus);
     void minimiseIfStillConnected();

@@ -2,6 +2,7 @@
 // overlapping status checks, failed polls, network changes, teardown, logout
 // and close.
 #include "home_fixture.h"
+#include "qt_printers.h"
 #include "scripted_http_server.h"
 
 using namespace scriva;
@@ -197,6 +198,17 @@ TEST(HomeFaults, FailedPollWithoutNetworkShowsTheNetworkHint) {
     ASSERT_TRUE(spinUntil(
         [&] { return f.state().statusDetail() == "Please check your internet connection."; }));
     EXPECT_FALSE(f.state().isConnected());
+}
+
+TEST(HomeFaults, AnUntrustedCertificateIsNamedWhateverTheNetworkSays) {
+    UntrustedTlsServer tls;
+    ASSERT_FALSE(tls.baseUrl().isEmpty()) << tls.error().toStdString();
+    HomeFixture f(tls.baseUrl(), kMobile);
+    f.show();
+    ASSERT_TRUE(spinUntil([&] { return f.state().statusDetail() == untrustedCertificateText(); }, 5s))
+        << f.state().statusDetail().toStdString();
+    EXPECT_FALSE(f.state().isConnected());
+    EXPECT_EQ(f.connectivity.queries, 0) << "the network works: something on it is not trusted";
 }
 
 TEST(HomeFaults, NetworkLostAndBack) {

@@ -9,6 +9,7 @@
 #include "log_file.h"
 #include "my_desktop_app.h"
 #include "process_exit.h"
+#include "proxy_credentials.h"
 #include "qml_catalogue.h"
 #include "screen_info.h"
 #include "screen_navigator.h"
@@ -20,6 +21,7 @@
 
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QSysInfo>
@@ -39,6 +41,7 @@ public:
         : QObject(parent),
           instance(SingleInstance::defaultFolder(), SingleInstance::defaultName(), this),
           network(this),
+          proxyCredentials(&network, CredentialStore::create(), this),
           navigator(engine.qmlEngine(), this),
           app(engine, navigator, this) {
         services.engine = &engine;
@@ -47,6 +50,7 @@ public:
 
     SingleInstance instance;
     QNetworkAccessManager network;
+    ProxyCredentials proxyCredentials;  // AppRoot.qml asks the user for them
     AppServices services;
     ScreenNavigator navigator;
     MyDesktopApp app;
@@ -63,6 +67,8 @@ T& requireService(runtime::QtEngine& engine, const char* what) {
 // Step 1: what the toolkit needs before anything else touches the platform.
 void initializeToolkit() {
     installAccessibilityHiding();
+    // The proxy is the system's (Windows' settings; on Linux, http_proxy and the like).
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
     qmlRegisterType<AccessibilityHiddenItem>("Scriva.Shell", 1, 0, "AccessibilityHidden");
     QmlCatalogue::exposeToQml();
 }
@@ -106,6 +112,7 @@ QCoro::Task<> main(runtime::QtEngine& engine, ScreenRegistration registerScreens
     QPointer<AppShell> guard(shell);
     AppServices& services = shell->services;
     qmlRegisterSingletonInstance("Scriva.Shell", 1, 0, "ScreenNavigator", &shell->navigator);
+    qmlRegisterSingletonInstance("Scriva.Proxy", 1, 0, "ProxyCredentials", &shell->proxyCredentials);
 
     // A second copy would type every dictated text a second time: it hands
     // over to the running one before it shows anything.

@@ -17,6 +17,8 @@ Popup {
     // Whether a click outside the dialog or Escape closes it.
     property bool dismissable: true
     default property alias actions: actionRow.data
+    // What goes between the message and the actions (fields, a check box).
+    property alias fields: fieldColumn.data
 
     parent: T.Overlay.overlay
     anchors.centerIn: parent
@@ -64,6 +66,12 @@ Popup {
             font.pixelSize: root.messageSize
             color: Theme.textBody
             wrapMode: Text.Wrap
+        }
+        Column {
+            id: fieldColumn
+            width: root.availableWidth
+            spacing: 12
+            visible: children.length > 0
         }
         Row {
             id: actionRow

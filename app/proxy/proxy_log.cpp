@@ -1,0 +1,3 @@
+#include "proxy_log.h"
+
+Q_LOGGING_CATEGORY(lcProxy, "scriva.proxy")

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "credential_store.h"
+
+#include <QCoro/QCoroTimer>
+#include <QTimer>
+
+#include <map>
+#include <memory>
+
+namespace scriva::test {
+
+// A credential store in memory. It answers after a turn of the event loop,
+// as the Secret Service does over D-Bus, or at once, as Credential Manager
+// does; or it is unavailable, as on a desktop without a Secret Service.
+class FakeStore : public CredentialStore {
+public:
+    struct State {
+        std::map<QString, ProxyLogin> entries;
+        bool atOnce = false;
+        QString problem;  // every operation fails with it
+        int reads = 0;
+    };
+    explicit FakeStore(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+
+    QCoro::Task<Read> read(QString entry) override {
+        const auto state = m_state;
+        ++state->reads;
+        if (!state->atOnce) co_await later();
+        Read result;
+        result.problem = state->problem;
+        if (const auto found = state->entries.find(entry); state->problem.isEmpty() && found != state->entries.end()) {
+            result.login = found->second;
+        }
+        co_return result;
+    }
+    QCoro::Task<QString> write(QString entry, ProxyLogin login) override {
+        const auto state = m_state;
+        if (!state->atOnce) co_await later();
+        if (state->problem.isEmpty()) state->entries[entry] = login;
+        co_return state->problem;
+    }
+    QCoro::Task<QString> remove(QString entry) override {
+        const auto state = m_state;
+        if (!state->atOnce) co_await later();
+        if (state->problem.isEmpty()) state->entries.erase(entry);
+        co_return state->problem;
+    }
+
+private:
+    static QCoro::Task<> later() {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(0);
+        co_await qCoro(timer).waitForTimeout();
+    }
+    std::shared_ptr<State> m_state;
+};
+
+}  // namespace scriva::test

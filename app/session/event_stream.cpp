@@ -77,12 +77,12 @@ RecordEventStream::RecordEventStream(QNetworkAccessManager* network, QUrl addres
     connect(&m_silence, &QTimer::timeout, this, [this] {
         if (m_streaming) {
             end(QStringLiteral("no keep-alive in time"));
-        } else if (m_answered) {
-            end(QStringLiteral("no event within %1 ms of the answer").arg(m_firstEventLimit.count()), true);
+        } else if (m_requestSent) {
+            // The database answers with its first event at once: a proxy
+            // holds the answer, or its events.
+            end(QStringLiteral("no event within %1 ms of the request").arg(m_firstEventLimit.count()), true);
         } else {
-            // Sent and never answered: a proxy may hold the headers too. Not
-            // sent: the way to the database is down.
-            end(QStringLiteral("no answer in time"), m_requestSent);
+            end(QStringLiteral("no answer in time"));  // the way to the database is down
         }
     });
     m_echo.setSingleShot(true);
@@ -106,7 +106,9 @@ void RecordEventStream::open() {
     m_silence.start(m_silenceLimit);  // an answer that never comes counts as silence too
     QNetworkReply* reply = m_reply;
     connect(reply, &QNetworkReply::requestSent, this, [this, reply] {
-        if (reply == m_reply) m_requestSent = true;
+        if (reply != m_reply || m_requestSent) return;
+        m_requestSent = true;
+        m_silence.start(m_firstEventLimit);
     });
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
         if (reply != m_reply || m_answered) return;
@@ -121,7 +123,6 @@ void RecordEventStream::open() {
         }
         // Healthy only once an event is through: headers alone prove nothing.
         m_answered = true;
-        m_silence.start(m_firstEventLimit);
     });
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
         if (reply == m_reply && m_answered) readEvents();

@@ -53,14 +53,14 @@ RecordTouch touchedKeys(const ServerEvent& event);
 
 // The event stream of one location of the database (GET with Accept:
 // text/event-stream), kept open: redirects are followed, events are read as
-// they come. The database sends the whole location as its first event at
-// once, then keep-alive about every 30 s. The stream counts as lost when its
-// request gets no answer, or its silence lasts, longer than silenceLimit; and
-// as held back when its answer brings no first event within firstEventLimit,
-// or when an event the owner expects (the echo of its own write) does not
-// come within the time it gives: a proxy that buffers text/event-stream
-// passes the headers and holds the events. Nothing is retried here: the owner
-// decides when to open again.
+// they come. The database answers with the whole location as its first event
+// at once, then sends keep-alive about every 30 s. The stream counts as lost
+// when its request cannot be sent, or its silence lasts, longer than
+// silenceLimit; and as held back when no first event arrives within
+// firstEventLimit of the request, or an event the owner expects (the echo of
+// its own write) does not come within the time it gives: a proxy that buffers
+// text/event-stream holds the answer, or its events. Nothing is retried here:
+// the owner decides when to open again.
 class RecordEventStream : public QObject {
     Q_OBJECT
 public:
@@ -97,7 +97,7 @@ private:
     const std::chrono::milliseconds m_firstEventLimit;
     QPointer<QNetworkReply> m_reply;
     ServerEventParser m_parser;
-    QTimer m_silence;  // the limit of the step the stream is in: answer, first event, silence
+    QTimer m_silence;  // the limit of the step the stream is in: sending, first event, silence
     QTimer m_echo;     // an expected event
     bool m_requestSent = false;
     bool m_answered = false;  // headers of a stream

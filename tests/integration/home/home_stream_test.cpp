@@ -1,9 +1,20 @@
 // The home screen with the database's event stream as its doorbell, through a
-// proxy that cuts, silences and holds back streams: texts come on the ring,
-// and when the stream fails, by the safety read and the polls, each exactly
-// once and in order.
+// proxy that cuts, silences, holds back and buffers streams, and through nginx
+// buffering the stream as corporate proxies do: texts come on the ring, and
+// when the stream fails, by the safety read and the polls, each exactly once
+// and in order.
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <iostream>
+
 #include "fault_proxy.h"
 #include "home_fixture.h"
+#include "log_capture.h"
 #include "qt_printers.h"
 #include "session_database.h"
 
@@ -22,8 +33,8 @@ HomeTimings streamTimings() {
 // A home screen whose requests and stream go through a fault proxy; the
 // phone (the test) writes to the database directly.
 struct StreamLine {
-    explicit StreamLine(const QString& number, HomeTimings timings)
-        : mobile(number), proxy(QUrl(SessionDatabase::url())), home(proxy.baseUrl(), number, timings) {
+    explicit StreamLine(const QString& number, HomeTimings timings, const QString& database = SessionDatabase::url())
+        : mobile(number), proxy(QUrl(database)), home(proxy.baseUrl(), number, timings) {
         db.put(mobile, {{"dicto_status", "connectCom"}});
     }
     ~StreamLine() {
@@ -38,11 +49,15 @@ struct StreamLine {
         });
     }
     // Writes each text once the previous one is gone from the record, as the
-    // phone app does; false if one is never cleared.
-    bool dictate(const QStringList& texts) {
+    // phone app does; false if one is never cleared. Each text's time from
+    // the write to its clear goes into taken.
+    bool dictate(const QStringList& texts, std::vector<qint64>* taken = nullptr) {
         for (const QString& text : texts) {
+            QElapsedTimer clock;
+            clock.start();
             db.patch(mobile, {{"text", text.toStdString()}});
             if (!spinUntil([&] { return !db.record(mobile).contains("text"); }, 15s)) return false;
+            if (taken) taken->push_back(clock.elapsed());
         }
         return true;
     }
@@ -123,4 +138,147 @@ TEST(HomeStream, ASilentlyDeadStreamIsCoveredByTheSafetyReadThenOpenedAgain) {
     ASSERT_TRUE(line.connectedWithStream());
     ASSERT_TRUE(line.dictate({"rung by the new stream"}));
     EXPECT_EQ(line.typed(), "found by the safety read rung by the new stream ");
+}
+
+namespace {
+
+// Clocks in the program's proportions: the silence limit below the longest
+// wait, so that a stream lost to silence does not count as one that worked.
+HomeTimings bufferedTimings() {
+    HomeTimings t = fastTimings();
+    t.doorbell = {.firstRetry = 100ms, .longestRetry = 3s, .silenceLimit = 2s,
+                  .firstEventLimit = 400ms, .echoLimit = 400ms};
+    return t;
+}
+
+QStringList tenTexts() {
+    QStringList texts;
+    for (int i = 0; i < 10; ++i) texts << QString::fromUtf8("वाक्य %1 behind a buffering proxy").arg(i);
+    return texts;
+}
+
+}  // namespace
+
+TEST(HomeStream, StreamsHeldInBlocksEndInPollingWithEveryTextTypedOnce) {
+    const struct {
+        const char* name;
+        bool recordFillsABlock;  // the record's first event passes in the first block
+    } cases[] = {
+        {"the record's event is held", false},
+        {"the record's event passes, later ones are held", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HomeTimings timings = bufferedTimings();
+        // Where the first event passes, a text that comes before the echo of
+        // its clear is missed can only be found by the safety read.
+        timings.safetyRead = c.recordFillsABlock ? 500ms : 1h;
+        StreamLine line(c.recordFillsABlock ? "9000000504" : "9000000505", timings);
+        if (c.recordFillsABlock) line.db.patch(line.mobile, {{"note", std::string(5000, 'x')}});
+        line.proxy.forceNext(StreamFault::Buffer, {}, 100);
+        LogCapture log;
+        line.home.show();
+        ASSERT_TRUE(line.home.waitConnected(true));
+        const QStringList texts = tenTexts();
+        ASSERT_TRUE(line.dictate(texts));
+        EXPECT_EQ(line.typed(), texts.join(' ') + ' ');
+        ASSERT_TRUE(spinUntil([&] { return log.anyLineContains("most likely buffers the event stream"); }, 10s));
+        const qint64 streams = line.proxy.counts().streams;
+        EXPECT_EQ(streams, SessionDoorbell::kHeldStreamsBeforePolling);
+        EXPECT_EQ(log.lines().filter("Event stream open").size(), c.recordFillsABlock ? streams : 0);
+        EXPECT_TRUE(line.home.state().relay()->periodicPollRunning());
+        spin(1s);
+        EXPECT_EQ(line.proxy.counts().streams, streams) << "no stream is asked for again";
+    }
+}
+
+namespace {
+
+// nginx on loopback as a reverse proxy in front of the database, with its
+// response buffering on (as it is by default), run as the test's own process.
+class NginxFront {
+public:
+    NginxFront(const QString& database, const char* upstreamHttpVersion) {
+        QTcpServer probe;  // a free port
+        probe.listen(QHostAddress::LocalHost);
+        m_port = probe.serverPort();
+        probe.close();
+        const QString dir = m_dir.path();
+        QFile conf(dir + "/nginx.conf");
+        conf.open(QIODevice::WriteOnly);
+        conf.write(QStringLiteral(R"(daemon off;
+master_process off;
+pid %1/nginx.pid;
+error_log %1/error.log;
+events { worker_connections 64; }
+http {
+  access_log off;
+  client_body_temp_path %1/body; proxy_temp_path %1/proxy; fastcgi_temp_path %1/fastcgi;
+  uwsgi_temp_path %1/uwsgi; scgi_temp_path %1/scgi;
+  server {
+    listen 127.0.0.1:%2;
+    location / { proxy_pass %3; proxy_buffering on; proxy_http_version %4; }
+  }
+}
+)")
+                       .arg(dir)
+                       .arg(m_port)
+                       .arg(database, QLatin1String(upstreamHttpVersion))
+                       .toUtf8());
+        conf.close();
+        const QString nginx = QStandardPaths::findExecutable("nginx", {"/usr/sbin", "/usr/bin"});
+        if (nginx.isEmpty()) return;
+        m_process.start(nginx, {"-p", dir, "-e", dir + "/error.log", "-c", dir + "/nginx.conf"});
+        spinUntil([&] {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, m_port);
+            return socket.waitForConnected(100);
+        }, 5s);
+    }
+    ~NginxFront() {
+        m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+    // Empty when nginx is not running.
+    QString baseUrl() const {
+        return m_process.state() == QProcess::Running ? QStringLiteral("http://127.0.0.1:%1").arg(m_port) : QString();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    quint16 m_port = 0;
+};
+
+}  // namespace
+
+TEST(HomeStream, ThroughNginxEveryTextIsTypedOnceWhetherItHoldsTheStreamOrNot) {
+    const struct {
+        const char* upstreamHttpVersion;
+        bool holdsTheStream;  // measured: over HTTP/1.0 it holds the answer, head and all
+    } cases[] = {{"1.1", false}, {"1.0", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("proxy_http_version ") + c.upstreamHttpVersion);
+        NginxFront nginx(SessionDatabase::url(), c.upstreamHttpVersion);
+        ASSERT_FALSE(nginx.baseUrl().isEmpty()) << "nginx did not start";
+        HomeTimings timings = bufferedTimings();
+        timings.safetyRead = 1h;  // no text may wait for it
+        StreamLine line(c.holdsTheStream ? "9000000506" : "9000000507", timings, nginx.baseUrl());
+        LogCapture log;
+        line.home.show();
+        ASSERT_TRUE(line.home.waitConnected(true));
+        const QStringList texts = tenTexts();
+        std::vector<qint64> taken;
+        ASSERT_TRUE(line.dictate(texts, &taken));
+        EXPECT_EQ(line.typed(), texts.join(' ') + ' ');
+        QStringList times;
+        for (const qint64 ms : taken) times << QString::number(ms);
+        std::cout << "write to clear, ms: " << times.join(' ').toStdString() << std::endl;
+        if (c.holdsTheStream) {
+            EXPECT_TRUE(spinUntil([&] { return log.anyLineContains("most likely buffers the event stream"); }, 10s));
+        } else {
+            EXPECT_FALSE(line.home.state().relay()->periodicPollRunning()) << "the texts came on the stream's rings";
+            EXPECT_FALSE(log.anyLineContains("most likely buffers the event stream"));
+        }
+    }
 }

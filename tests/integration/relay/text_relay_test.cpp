@@ -211,6 +211,24 @@ TEST(TextRelay, APollUnderWayWhenTheOwnerLetsGoStillTypesAndClears) {
         << "the relay is freed once its work is done";
 }
 
+// A read still under way when the relay stops following says nothing about
+// a waiting text: no later poll would take its word back.
+TEST(TextRelay, AReadThatEndsAfterTheRelayStoppedLeavesNoWaitingNotice) {
+    TextServer ts;
+    ts.write("waits");
+    ts.getDelayMs = 300;
+    RelayFixture f(ts.server.baseUrl(), 1h);
+    f.keyboard->setTypingBlocked(TypingBlock::NoFocus);
+    f.relay->startTextPolling();  // its first periodic read is an hour away
+    f.relay->fetchAndProcessText();
+    ASSERT_TRUE(spinUntil([&] { return ts.gets == 1; }));
+    f.relay->stopTextPolling();
+    spinUntil([] { return false; }, 600ms);  // the read's answer is in
+    EXPECT_EQ(f.relay->typingBlock(), std::nullopt);
+    EXPECT_EQ(ts.text, R"("waits")") << "the text stays in the record";
+    EXPECT_EQ(f.keyboard->typeCalls(), 0);
+}
+
 // A text that would not land (no focus, a key held...) stays in the record,
 // untouched, for as long as that lasts; then it is typed once and cleared. A
 // text that stops landing half way pauses and goes on where it stopped.

@@ -10,6 +10,20 @@ namespace scriva {
 
 namespace {
 
+// QtKeychain's own text is often just "Unknown error".
+QString problemOf(const QKeychain::Job& job) {
+    switch (job.error()) {
+    case QKeychain::NoBackendAvailable:
+        return QStringLiteral("no Secret Service or KWallet answers");
+    case QKeychain::AccessDeniedByUser:
+        return QStringLiteral("the user did not unlock it");
+    case QKeychain::AccessDenied:
+        return QStringLiteral("access denied: ") + job.errorString();
+    default:
+        return QStringLiteral("QtKeychain error %1: %2").arg(int(job.error())).arg(job.errorString());
+    }
+}
+
 // The Secret Service (or KWallet) through QtKeychain. The user name and the
 // password go together as one secret, a small JSON object.
 class KeychainCredentialStore : public CredentialStore {
@@ -22,7 +36,7 @@ public:
         Read result;
         if (job.error() == QKeychain::EntryNotFound) co_return result;
         if (job.error() != QKeychain::NoError) {
-            result.problem = job.errorString();
+            result.problem = problemOf(job);
             co_return result;
         }
         const QJsonObject secret = QJsonDocument::fromJson(job.textData().toUtf8()).object();
@@ -42,7 +56,7 @@ public:
         const QJsonObject secret{{QStringLiteral("user"), login.user}, {QStringLiteral("password"), login.password}};
         job.setTextData(QString::fromUtf8(QJsonDocument(secret).toJson(QJsonDocument::Compact)));
         co_await run(job);
-        co_return job.error() == QKeychain::NoError ? QString() : job.errorString();
+        co_return job.error() == QKeychain::NoError ? QString() : problemOf(job);
     }
 
     QCoro::Task<QString> remove(QString entry) override {
@@ -51,7 +65,7 @@ public:
         job.setKey(entry);
         co_await run(job);
         const bool gone = job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound;
-        co_return gone ? QString() : job.errorString();
+        co_return gone ? QString() : problemOf(job);
     }
 
 private:

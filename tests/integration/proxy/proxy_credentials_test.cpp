@@ -251,14 +251,14 @@ TEST_P(ProxyCredentialStoreTest, StoredLoginsAreUsedAndTheStoreFollowsTheUsersCh
     EXPECT_EQ(lookUp(), LoginLookup::Registered);
     EXPECT_EQ(lookUp(), LoginLookup::Registered);
     EXPECT_EQ(asked->count(), c.asked ? 1 : 0);
-    spin(std::chrono::milliseconds(50));  // the store's last write
-
-    const auto found = store->entries.find(entry());
-    ASSERT_EQ(found != store->entries.end(), c.storedAfter.has_value());
-    if (c.storedAfter) {
-        EXPECT_EQ(found->second.user, c.storedAfter->user);
-        EXPECT_EQ(found->second.password, c.storedAfter->password);
-    }
+    // The store's last write or removal ends a turn of the event loop later.
+    const auto holdsWhatItShould = [&] {
+        const auto found = store->entries.find(entry());
+        if (!c.storedAfter) return found == store->entries.end();
+        return found != store->entries.end() && found->second.user == c.storedAfter->user &&
+               found->second.password == c.storedAfter->password;
+    };
+    EXPECT_TRUE(spinUntil(holdsWhatItShould));
     const QStringList unavailable = log.lines().filter(QStringLiteral("credential store is unavailable"));
     EXPECT_EQ(unavailable.size(), c.problem.isEmpty() ? 0 : 1) << "said once, calmly";
 }

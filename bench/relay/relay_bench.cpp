@@ -1,7 +1,8 @@
 // How quickly a dictated text gets from the phone's write to the first key
 // event, with the home screen's real clocks against the session database
-// server on loopback; and what the relay costs on the wire. Both transports,
-// one after the other in one run: the event stream, and polling alone.
+// server on loopback; and what the relay costs on the wire. In one run, one
+// after the other: the event stream, the event stream behind a proxy that
+// buffers it (its events held in 4 KB blocks), and polling alone.
 //
 // Usage: bench_relay DATABASE_URL [texts=100] [window-seconds=30]
 #include "fault_proxy.h"
@@ -49,10 +50,11 @@ struct Figures {
 };
 
 // One transport on a number of its own: idle, connected, then the texts.
-std::optional<Figures> measure(const QUrl& database, const QString& mobile, Transport transport, int texts,
-                               std::chrono::seconds window) {
+std::optional<Figures> measure(const QUrl& database, const QString& mobile, Transport transport, bool buffered,
+                               int texts, std::chrono::seconds window) {
     Figures figures;
     test::FaultProxy proxy(database);  // passes every request; counts requests and bytes
+    if (buffered) proxy.forceNext(test::StreamFault::Buffer, {}, 1000);
     test::SessionDatabase phone(database.toString());  // the phone talks to the server directly
     phone.put(mobile, {{"dicto_status", "HomePage"}});
 
@@ -145,12 +147,15 @@ int main(int argc, char** argv) {
     const struct {
         const char* name;
         Transport transport;
+        bool buffered;
         const char* mobile;
-    } runs[] = {{"stream", Transport::Stream, "9555500001"}, {"poll", Transport::Poll, "9555500002"}};
+    } runs[] = {{"stream", Transport::Stream, false, "9555500001"},
+                {"buffered", Transport::Stream, true, "9555500003"},
+                {"poll", Transport::Poll, false, "9555500002"}};
     std::vector<std::pair<const char*, Figures>> results;
     for (const auto& run : runs) {
         std::fprintf(stderr, "measuring %s ...\n", run.name);
-        auto figures = measure(database, run.mobile, run.transport, texts, window);
+        auto figures = measure(database, run.mobile, run.transport, run.buffered, texts, window);
         if (!figures) return 1;
         results.emplace_back(run.name, std::move(*figures));
     }

@@ -111,7 +111,7 @@ AppDialog {
             objectName: "proxyRefused"
             visible: root.credentials.refused
             width: parent ? parent.width : 0
-            text: qsTr("The proxy server did not accept the last ones.")
+            text: qsTr("The proxy server did not accept that user name and password.")
             font.pixelSize: Theme.fontSmall
             color: Theme.danger
             wrapMode: Text.Wrap

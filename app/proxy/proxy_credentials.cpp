@@ -89,9 +89,10 @@ void ProxyCredentials::onProxyAuthenticationRequired(const QNetworkProxy& proxy,
         ask(address);
         return;
     }
-    if (entry.declined) return;
+    if (entry.declined || entry.storeReading) return;  // the store's answer decides whether to ask
     if (!entry.storeRead) {
         entry.storeRead = true;
+        entry.storeReading = true;
         qCInfo(lcProxy).noquote() << "The proxy server" << address << "asks for a user name and password";
         startInBackground(lcProxy(), "Reading the proxy login from the credential store", lookInStore(address));
         // A store that answers at once (Credential Manager) serves this request too.
@@ -109,9 +110,15 @@ void ProxyCredentials::onProxyAuthenticationRequired(const QNetworkProxy& proxy,
 QCoro::Task<> ProxyCredentials::lookInStore(QString address) {
     QPointer<ProxyCredentials> guard(this);
     const std::shared_ptr<CredentialStore> store = m_store;
-    const CredentialStore::Read read = co_await store->read(storeEntry(address));
+    CredentialStore::Read read;
+    try {
+        read = co_await store->read(storeEntry(address));
+    } catch (const std::exception& error) {
+        read.problem = QString::fromUtf8(error.what());  // asking beats never asking
+    }
     if (!guard) co_return;
     Proxy& entry = m_proxies[address];
+    entry.storeReading = false;
     if (!read.problem.isEmpty()) logStoreProblem(read.problem);
     if (read.login && !entry.login) {
         qCDebug(lcProxy).noquote() << "The login for the proxy server" << address << "comes from the credential store";
@@ -159,8 +166,8 @@ void ProxyCredentials::decline() {
     if (!asking()) return;
     const QString address = m_queue.front();
     m_proxies[address].declined = true;
-    qCInfo(lcProxy).noquote() << "The user gave no login for the proxy server" << address
-                              << "; its requests fail until Scriva starts again";
+    qCInfo(lcProxy).noquote() << "The user gave no login for the proxy server" << address + u';'
+                              << "its requests fail until Scriva starts again";
     answered();
 }
 

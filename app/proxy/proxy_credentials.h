@@ -82,6 +82,7 @@ private:
         std::optional<ProxyLogin> login;
         bool handedOut = false;   // the network manager has had the login
         bool storeRead = false;   // the credential store was looked in
+        bool storeReading = false;  // and has not answered yet
         bool inStore = false;     // the store holds a login this program put or found there
         bool declined = false;
         bool refused = false;     // the last login was refused

@@ -10,9 +10,10 @@
 
 namespace scriva::test {
 
-// A credential store in memory. It answers after a turn of the event loop,
-// as the Secret Service does over D-Bus, or at once, as Credential Manager
-// does; or it is unavailable, as on a desktop without a Secret Service.
+// A credential store in memory. It answers a while later, as the Secret
+// Service does over D-Bus (long enough for other requests to meet the proxy
+// meanwhile), or at once, as Credential Manager does; or it is unavailable,
+// as on a desktop without a Secret Service.
 class FakeStore : public CredentialStore {
 public:
     struct State {
@@ -20,6 +21,7 @@ public:
         bool atOnce = false;
         QString problem;  // every operation fails with it
         int reads = 0;
+        int readsAnswered = 0;
     };
     explicit FakeStore(std::shared_ptr<State> state) : m_state(std::move(state)) {}
 
@@ -32,6 +34,7 @@ public:
         if (const auto found = state->entries.find(entry); state->problem.isEmpty() && found != state->entries.end()) {
             result.login = found->second;
         }
+        ++state->readsAnswered;
         co_return result;
     }
     QCoro::Task<QString> write(QString entry, ProxyLogin login) override {
@@ -51,7 +54,7 @@ private:
     static QCoro::Task<> later() {
         QTimer timer;
         timer.setSingleShot(true);
-        timer.start(0);
+        timer.start(100);
         co_await qCoro(timer).waitForTimeout();
     }
     std::shared_ptr<State> m_state;

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -221,7 +222,7 @@ struct StoreCase {
     QString problem;
     bool asked;                  // the user is asked (and answers with the right login)
     bool remember;               // the answer's box
-    bool firstRequestGoesThrough;
+    bool firstRequestsGoThrough;
     std::optional<ProxyLogin> storedAfter;
 };
 
@@ -237,12 +238,26 @@ TEST_P(ProxyCredentialStoreTest, StoredLoginsAreUsedAndTheStoreFollowsTheUsersCh
     store->problem = c.problem;
     ProxyCredentials& creds = watch();
 
-    const LoginLookup first = lookUp();
-    EXPECT_EQ(first == LoginLookup::Registered, c.firstRequestGoesThrough);
+    // The first requests, at the same time: one look in the store for all.
+    // A store that answers later fails the request that asked it (others
+    // may be served once it has answered); one that answers at once serves
+    // them all.
+    const std::vector<LoginLookup> first = lookUpTogether(3);
+    const auto through = std::count(first.begin(), first.end(), LoginLookup::Registered);
+    if (c.firstRequestsGoThrough) {
+        EXPECT_EQ(through, 3);
+    } else {
+        EXPECT_LT(through, 3);
+    }
+    EXPECT_EQ(store->reads, 1);
+    ASSERT_TRUE(spinUntil([&] { return store->readsAnswered == 1; }));
     if (c.asked) {
-        // A stored login read after the first request was refused shows
-        // only at the next one.
-        if (!spinUntil([&] { return asked->count() >= 1; }, std::chrono::milliseconds(500))) (void)lookUp();
+        // With nothing usable stored, the question follows the store's
+        // answer; a stored login that came too late for the first requests
+        // meets its refusal at the next one.
+        if (c.stored && !c.atOnce) {
+            EXPECT_NE(lookUp(), LoginLookup::Registered);
+        }
         ASSERT_TRUE(waitForQuestion(1));
         EXPECT_EQ(creds.refused(), c.stored.has_value());
         EXPECT_EQ(creds.remembered(), c.stored.has_value()) << "the box starts as the user left it";

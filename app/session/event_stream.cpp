@@ -165,7 +165,7 @@ void RecordEventStream::end(const QString& reason, bool heldBack) {
 
 void RecordEventStream::readEvents() {
     for (const ServerEvent& event : m_parser.feed(m_reply->readAll())) {
-        // Anything heard counts as life; only a whole event proves that events pass.
+        // Each whole event counts as life, and proves that events pass.
         m_silence.start(m_silenceLimit);
         if (m_echo.isActive()) {
             m_echo.stop();

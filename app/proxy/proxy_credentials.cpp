@@ -68,16 +68,19 @@ bool ProxyCredentials::remembered() const {
     return asking() && m_proxies.value(m_queue.front()).fromStore;
 }
 
+bool ProxyCredentials::handOut(Proxy& entry, QAuthenticator* authenticator) {
+    if (!entry.login || entry.handedOut) return false;
+    authenticator->setUser(entry.login->user);
+    authenticator->setPassword(entry.login->password);
+    entry.handedOut = true;
+    return true;
+}
+
 void ProxyCredentials::onProxyAuthenticationRequired(const QNetworkProxy& proxy, QAuthenticator* authenticator) {
     const QString address = addressOf(proxy);
     Proxy& entry = m_proxies[address];
     if (entry.login) {
-        if (!entry.handedOut) {
-            authenticator->setUser(entry.login->user);
-            authenticator->setPassword(entry.login->password);
-            entry.handedOut = true;
-            return;
-        }
+        if (handOut(entry, authenticator)) return;
         // The network manager answers later connections from its own cache
         // of what it got here; it asks again only when the proxy turned the
         // login down.
@@ -96,12 +99,7 @@ void ProxyCredentials::onProxyAuthenticationRequired(const QNetworkProxy& proxy,
         qCInfo(lcProxy).noquote() << "The proxy server" << address << "asks for a user name and password";
         startInBackground(lcProxy(), "Reading the proxy login from the credential store", lookInStore(address));
         // A store that answers at once (Credential Manager) serves this request too.
-        Proxy& now = m_proxies[address];
-        if (now.login && !now.handedOut) {
-            authenticator->setUser(now.login->user);
-            authenticator->setPassword(now.login->password);
-            now.handedOut = true;
-        }
+        handOut(m_proxies[address], authenticator);
         return;
     }
     ask(address);

@@ -91,6 +91,8 @@ private:
     };
 
     void onProxyAuthenticationRequired(const QNetworkProxy& proxy, QAuthenticator* authenticator);
+    // Gives the network manager entry's login, unless it has had it; says whether it did.
+    static bool handOut(Proxy& entry, QAuthenticator* authenticator);
     QCoro::Task<> lookInStore(QString address);
     QCoro::Task<> keepInStore(QString address, ProxyLogin login);
     QCoro::Task<> forget(QString address);

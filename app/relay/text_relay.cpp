@@ -158,7 +158,7 @@ QCoro::Task<> TextRelay::clearTypedText(QByteArray etag) {
     if (outcome != TextClear::Failed) setClearPending(false);
     // The database streams the removal back at once; a stream that holds it
     // back would hold the phone's next text too.
-    if (outcome == TextClear::Cleared && m_doorbell && m_streamHealthy) m_doorbell->expectEcho();
+    if (outcome == TextClear::Cleared && m_doorbell) m_doorbell->expectEcho();
 }
 
 void TextRelay::simulateTyping(const QString& text) {

@@ -45,7 +45,8 @@ public:
     void stop();
     bool healthy() const { return m_healthy; }
     // A write of ours changed the record: while the stream is up, its echo
-    // must come within echoLimit, or the stream counts as held back.
+    // must come within echoLimit, or the stream counts as held back. Does
+    // nothing while it is down.
     void expectEcho();
 
 signals:

@@ -143,10 +143,12 @@ TEST(HomeStream, ASilentlyDeadStreamIsCoveredByTheSafetyReadThenOpenedAgain) {
 namespace {
 
 // Clocks in the program's proportions: the silence limit below the longest
-// wait, so that a stream lost to silence does not count as one that worked.
+// wait, so that a stream lost to silence does not count as one that worked;
+// and well above the time a text takes, so that a stream whose keep-alives
+// are held is lost for its held events, not for its silence.
 HomeTimings bufferedTimings() {
     HomeTimings t = fastTimings();
-    t.doorbell = {.firstRetry = 100ms, .longestRetry = 3s, .silenceLimit = 2s,
+    t.doorbell = {.firstRetry = 100ms, .longestRetry = 20s, .silenceLimit = 10s,
                   .firstEventLimit = 400ms, .echoLimit = 400ms};
     return t;
 }
@@ -199,14 +201,19 @@ namespace {
 class NginxFront {
 public:
     NginxFront(const QString& database, const char* upstreamHttpVersion) {
-        QTcpServer probe;  // a free port
-        probe.listen(QHostAddress::LocalHost);
-        m_port = probe.serverPort();
-        probe.close();
-        const QString dir = m_dir.path();
-        QFile conf(dir + "/nginx.conf");
-        conf.open(QIODevice::WriteOnly);
-        conf.write(QStringLiteral(R"(daemon off;
+        const QString nginx = QStandardPaths::findExecutable("nginx", {"/usr/sbin", "/usr/bin"});
+        if (nginx.isEmpty()) return;
+        // A port found free may be taken by an outgoing connection before
+        // nginx binds it: then nginx ends at once, and another port is tried.
+        for (int attempt = 0; attempt < 3 && m_process.state() != QProcess::Running; ++attempt) {
+            QTcpServer probe;
+            probe.listen(QHostAddress::LocalHost);
+            m_port = probe.serverPort();
+            probe.close();
+            const QString dir = m_dir.path();
+            QFile conf(dir + "/nginx.conf");
+            conf.open(QIODevice::WriteOnly);
+            conf.write(QStringLiteral(R"(daemon off;
 master_process off;
 pid %1/nginx.pid;
 error_log %1/error.log;
@@ -221,19 +228,19 @@ http {
   }
 }
 )")
-                       .arg(dir)
-                       .arg(m_port)
-                       .arg(database, QLatin1String(upstreamHttpVersion))
-                       .toUtf8());
-        conf.close();
-        const QString nginx = QStandardPaths::findExecutable("nginx", {"/usr/sbin", "/usr/bin"});
-        if (nginx.isEmpty()) return;
-        m_process.start(nginx, {"-p", dir, "-e", dir + "/error.log", "-c", dir + "/nginx.conf"});
-        spinUntil([&] {
-            QTcpSocket socket;
-            socket.connectToHost(QHostAddress::LocalHost, m_port);
-            return socket.waitForConnected(100);
-        }, 5s);
+                           .arg(dir)
+                           .arg(m_port)
+                           .arg(database, QLatin1String(upstreamHttpVersion))
+                           .toUtf8());
+            conf.close();
+            m_process.start(nginx, {"-p", dir, "-e", dir + "/error.log", "-c", dir + "/nginx.conf"});
+            spinUntil([&] {
+                if (m_process.state() != QProcess::Running) return m_process.state() == QProcess::NotRunning;
+                QTcpSocket socket;
+                socket.connectToHost(QHostAddress::LocalHost, m_port);
+                return socket.waitForConnected(100);
+            }, 5s);
+        }
     }
     ~NginxFront() {
         m_process.kill();
@@ -242,6 +249,12 @@ http {
     // Empty when nginx is not running.
     QString baseUrl() const {
         return m_process.state() == QProcess::Running ? QStringLiteral("http://127.0.0.1:%1").arg(m_port) : QString();
+    }
+    // Why it is not.
+    std::string errors() const {
+        QFile log(m_dir.path() + "/error.log");
+        log.open(QIODevice::ReadOnly);
+        return (m_process.errorString() + '\n' + QString::fromUtf8(log.readAll())).toStdString();
     }
 
 private:
@@ -260,7 +273,7 @@ TEST(HomeStream, ThroughNginxEveryTextIsTypedOnceWhetherItHoldsTheStreamOrNot) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("proxy_http_version ") + c.upstreamHttpVersion);
         NginxFront nginx(SessionDatabase::url(), c.upstreamHttpVersion);
-        ASSERT_FALSE(nginx.baseUrl().isEmpty()) << "nginx did not start";
+        ASSERT_FALSE(nginx.baseUrl().isEmpty()) << "nginx did not start: " << nginx.errors();
         HomeTimings timings = bufferedTimings();
         timings.safetyRead = 1h;  // no text may wait for it
         StreamLine line(c.holdsTheStream ? "9000000506" : "9000000507", timings, nginx.baseUrl());

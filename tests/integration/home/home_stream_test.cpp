@@ -181,10 +181,18 @@ TEST(HomeStream, StreamsHeldInBlocksEndInPollingWithEveryTextTypedOnce) {
         LogCapture log;
         line.home.show();
         ASSERT_TRUE(line.home.waitConnected(true));
-        const QStringList texts = tenTexts();
+        // Where the first event passes, a stream is found out only by a text
+        // taken while it is up (the echo of its clear): the phone goes on
+        // dictating until three were, however the texts fell.
+        const auto gaveUp = [&] { return log.anyLineContains("most likely buffers the event stream"); };
+        QStringList texts = tenTexts();
         ASSERT_TRUE(line.dictate(texts));
+        for (int i = 0; i < 30 && !gaveUp(); ++i) {
+            texts << QString::fromUtf8("और %1").arg(i);
+            ASSERT_TRUE(line.dictate({texts.back()}));
+        }
         EXPECT_EQ(line.typed(), texts.join(' ') + ' ');
-        ASSERT_TRUE(spinUntil([&] { return log.anyLineContains("most likely buffers the event stream"); }, 10s));
+        ASSERT_TRUE(spinUntil(gaveUp, 10s));
         const qint64 streams = line.proxy.counts().streams;
         EXPECT_EQ(streams, SessionDoorbell::kHeldStreamsBeforePolling);
         EXPECT_EQ(log.lines().filter("Event stream open").size(), c.recordFillsABlock ? streams : 0);

@@ -26,14 +26,14 @@ LinuxUtils::LinuxUtils() {
 
 LinuxUtils::~LinuxUtils() = default;
 
-QCoro::Task<> LinuxUtils::typeText(QString text, double typingSpeed) {
+QCoro::Task<> LinuxUtils::typeCharacters(QString text, double typingSpeed, std::shared_ptr<TypingControl> control) {
     if (!m_typist) throw TypingUnavailableError();
-    co_await scriva::typeText(m_typist, std::move(text), typingSpeed, pacedWait(), pauseListener());
+    co_await scriva::typeText(m_typist, std::move(text), typingSpeed, pacedWait(), pauseListener(), std::move(control));
 }
 
-std::optional<TypingBlock> LinuxUtils::typingBlocked() {
+std::weak_ptr<KeyEventSink> LinuxUtils::keySink() const {
     // Where typing is impossible altogether, typingUnavailable() says so.
-    return m_typist ? m_typist->blockedNow() : std::nullopt;
+    return m_typist;
 }
 
 QCoro::Task<bool> LinuxUtils::switchKeyboardIfNecessary() {

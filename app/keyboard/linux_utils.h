@@ -31,13 +31,15 @@ public:
     LinuxUtils();
     ~LinuxUtils() override;
 
-    QCoro::Task<> typeText(QString text, double typingSpeed) override;
     QCoro::Task<bool> switchKeyboardIfNecessary() override;
     void resetKeyboardCheck() override { m_keyboardChecked = false; }
     bool keyboardChecked() const override { return m_keyboardChecked; }
     std::optional<TypingUnavailable> typingUnavailable() const override;
+
+protected:
+    QCoro::Task<> typeCharacters(QString text, double typingSpeed, std::shared_ptr<TypingControl> control) override;
     // A real window other than ours has the focus and no modifier is down.
-    std::optional<TypingBlock> typingBlocked() override;
+    std::weak_ptr<KeyEventSink> keySink() const override;
 
 private:
     std::shared_ptr<x11::SpareKeycodeTypist> m_typist;

@@ -97,7 +97,7 @@ WaitFunction pacedWait() {
 }
 
 QCoro::Task<> typeText(std::weak_ptr<KeyEventSink> sink, QString text, double typingSpeed, WaitFunction wait,
-                       PauseListener paused) {
+                       PauseListener paused, std::shared_ptr<TypingControl> control) {
     const std::vector<TypedCharacter> characters = splitIntoTypedCharacters(text);
     if (characters.empty()) co_return;
     TextEndNotice endNotice(sink, characters);
@@ -111,8 +111,13 @@ QCoro::Task<> typeText(std::weak_ptr<KeyEventSink> sink, QString text, double ty
         pausedFor = block;
         if (paused) paused(block);
     };
-    const auto resumeOnExit = qScopeGuard([&] { pauseFor(std::nullopt); });
+    const auto resumeOnExit = qScopeGuard([&] {
+        if (control) *control = TypingControl{.paused = control->paused};
+        pauseFor(std::nullopt);
+    });
 
+    // The window the text began in: its first character went there.
+    std::uint64_t window = 0;
     const std::span<const TypedCharacter> all(characters);
     for (std::size_t i = 0; i < characters.size(); ++i) {
         for (;;) {
@@ -123,8 +128,15 @@ QCoro::Task<> typeText(std::weak_ptr<KeyEventSink> sink, QString text, double ty
                 // Held only between waits: the sink's owner may go away while we wait.
                 const auto target = sink.lock();
                 if (!target) co_return;
+                if (control && control->restWaiting && control->discardRest) co_return;
                 // Asked and sent in one step: nothing can change in between.
-                block = target->blockedNow();
+                block = control && control->paused ? TypingBlock::Paused : target->blockedNow();
+                if (!block && control) {
+                    const std::uint64_t focused = target->focusedWindow();
+                    if (i == 0 || (control->restWaiting && control->typeRestHere)) window = focused;
+                    // A window that cannot be told is no reason to stop.
+                    if (window != 0 && focused != 0 && focused != window) block = TypingBlock::FocusMoved;
+                }
                 if (!block) {
                     delay = target->delayBefore(all.subspan(i));
                     if (delay <= std::chrono::milliseconds(0)) {
@@ -132,6 +144,12 @@ QCoro::Task<> typeText(std::weak_ptr<KeyEventSink> sink, QString text, double ty
                         if (!sent) block = TypingBlock::KeysRefused;
                     }
                 }
+            }
+            if (control) {
+                // The rest waits from the first look that finds the focus elsewhere
+                // until a character goes out again (a pause meanwhile keeps it waiting).
+                if (block == TypingBlock::FocusMoved) control->restWaiting = true;
+                if (sent) control->restWaiting = control->typeRestHere = control->discardRest = false;
             }
             pauseFor(block);
             if (sent) break;

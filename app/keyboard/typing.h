@@ -7,6 +7,7 @@
 #include <QStringView>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -50,6 +51,11 @@ public:
     // Whether a character sent now would land where the user wants it; asked
     // right before every character.
     virtual std::optional<TypingBlock> blockedNow() { return std::nullopt; }
+
+    // The top-level window that keys sent now would reach (Windows: the
+    // foreground window; X11: the focus window's top-level); 0 when it cannot
+    // be told. Asked right after blockedNow() found nothing in the way.
+    virtual std::uint64_t focusedWindow() { return 0; }
 
     // Sends the key events of one character; false when the system took
     // none of them (the character is then sent again later).
@@ -101,16 +107,32 @@ using PauseListener = std::function<void(std::optional<TypingBlock>)>;
 // How often a paused text looks again whether it can go on.
 constexpr std::chrono::milliseconds kBlockedRecheck{100};
 
+// The user's say over the text being typed, shared by a keyboard output and
+// its typing routine. The routine looks at it before every character.
+struct TypingControl {
+    bool paused = false;        // no character goes out until it is cleared
+    bool restWaiting = false;   // the routine's: a text's rest waits for the window it began in
+    bool typeRestHere = false;  // the waiting rest goes into the window focused now
+    bool discardRest = false;   // the waiting rest is dropped
+};
+
 // Types text into the sink: each character's key events, then the pause after
 // it. Before each character the sink is asked whether it would land; while it
 // would not, or while the system refuses its events, typing pauses and goes on
 // with that very character, so nothing is dropped or typed as a shortcut.
+//
+// With a control: nothing goes out while it is paused, and a text stays in the
+// window it began in. When the focus moves to another window, the rest waits
+// (restWaiting) until the focus comes back, or until the user has it typed
+// where the focus is now or dropped.
+//
 // Fails with InvalidTypingSpeed after the first character's events when the
 // speed is not finite. Stops quietly when the sink is destroyed meanwhile
 // (its owner went away). Calls are not serialised: keeping texts apart is the
 // caller's task.
 // wait is how the routine waits (tests record the waits through it).
 QCoro::Task<> typeText(std::weak_ptr<KeyEventSink> sink, QString text, double typingSpeed,
-                       WaitFunction wait = waitPrecisely, PauseListener paused = {});
+                       WaitFunction wait = waitPrecisely, PauseListener paused = {},
+                       std::shared_ptr<TypingControl> control = {});
 
 }  // namespace scriva

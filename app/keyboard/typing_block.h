@@ -11,6 +11,8 @@ enum class TypingBlock {
     ModifierHeld,    // Shift, Ctrl, Alt, AltGr or a logo key is down: letters would become shortcuts
     ElevatedTarget,  // Windows: the window runs as administrator and drops our keys silently
     KeysRefused,     // Windows: the system did not take a key event (secure desktop, locked session)
+    Paused,          // the user paused typing
+    FocusMoved,      // the focus left the window a text began in: the rest waits for that window
 };
 
 }  // namespace scriva

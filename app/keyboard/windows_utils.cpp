@@ -11,6 +11,7 @@ public:
     explicit UnicodeKeySink(std::shared_ptr<win32::KeyboardApi> api) : m_api(std::move(api)) {}
 
     std::optional<TypingBlock> blockedNow() override { return m_landing.whyTypingWouldNotLand(*m_api); }
+    std::uint64_t focusedWindow() override { return m_api->foregroundWindow(); }
     void textEnded(std::span<const TypedCharacter>) override { m_refusalReported = false; }
 
 protected:
@@ -36,11 +37,11 @@ WindowsUtils::WindowsUtils(std::shared_ptr<win32::KeyboardApi> api)
 
 WindowsUtils::~WindowsUtils() = default;
 
-QCoro::Task<> WindowsUtils::typeText(QString text, double typingSpeed) {
-    return scriva::typeText(m_sink, std::move(text), typingSpeed, pacedWait(), pauseListener());
+QCoro::Task<> WindowsUtils::typeCharacters(QString text, double typingSpeed, std::shared_ptr<TypingControl> control) {
+    return scriva::typeText(m_sink, std::move(text), typingSpeed, pacedWait(), pauseListener(), std::move(control));
 }
 
-std::optional<TypingBlock> WindowsUtils::typingBlocked() { return m_sink->blockedNow(); }
+std::weak_ptr<KeyEventSink> WindowsUtils::keySink() const { return m_sink; }
 
 QCoro::Task<bool> WindowsUtils::switchKeyboardIfNecessary() {
     if (!m_guard.requestEnglishIfNecessary(*m_api)) co_return false;

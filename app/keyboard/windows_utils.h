@@ -17,11 +17,13 @@ public:
     explicit WindowsUtils(std::shared_ptr<win32::KeyboardApi> api);
     ~WindowsUtils() override;
 
-    QCoro::Task<> typeText(QString text, double typingSpeed) override;
-    std::optional<TypingBlock> typingBlocked() override;
     QCoro::Task<bool> switchKeyboardIfNecessary() override;
     void resetKeyboardCheck() override { m_guard.reset(); }
     bool keyboardChecked() const override { return m_guard.checked(); }
+
+protected:
+    QCoro::Task<> typeCharacters(QString text, double typingSpeed, std::shared_ptr<TypingControl> control) override;
+    std::weak_ptr<KeyEventSink> keySink() const override;
 
 private:
     class UnicodeKeySink;

@@ -21,11 +21,14 @@ namespace {
 
 class PrintingKeyboard : public KeyboardOutput {
 public:
-    QCoro::Task<> typeText(QString text, double) override {
+protected:
+    QCoro::Task<> typeCharacters(QString text, double, std::shared_ptr<TypingControl>) override {
         std::printf("%s\n", text.toUtf8().toBase64().constData());
         std::fflush(stdout);
         co_return;
     }
+
+public:
     QCoro::Task<bool> switchKeyboardIfNecessary() override { co_return false; }
     void resetKeyboardCheck() override {}
     bool keyboardChecked() const override { return true; }

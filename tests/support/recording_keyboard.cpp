@@ -10,8 +10,10 @@ public:
     std::vector<Event> events;
     QElapsedTimer clock;
     std::optional<TypingBlock> block;
+    std::uint64_t window = 0;
 
     std::optional<TypingBlock> blockedNow() override { return block; }
+    std::uint64_t focusedWindow() override { return window; }
 
 protected:
     bool sendUnitKey(char16_t unit, bool keyUp) override {
@@ -24,7 +26,8 @@ RecordingKeyboard::RecordingKeyboard() : m_recorder(std::make_shared<Recorder>()
 
 RecordingKeyboard::~RecordingKeyboard() = default;
 
-QCoro::Task<> RecordingKeyboard::typeText(QString text, double typingSpeed) {
+QCoro::Task<> RecordingKeyboard::typeCharacters(QString text, double typingSpeed,
+                                                std::shared_ptr<TypingControl> control) {
     ++m_typeCalls;
     // Counted through a weak reference: the call may outlive this keyboard.
     struct InProgress {
@@ -35,7 +38,8 @@ QCoro::Task<> RecordingKeyboard::typeText(QString text, double typingSpeed) {
         }
     };
     InProgress inProgress(m_typingNow);
-    co_await scriva::typeText(m_recorder, std::move(text), typingSpeed, scriva::waitPrecisely, pauseListener());
+    co_await scriva::typeText(m_recorder, std::move(text), typingSpeed, scriva::waitPrecisely, pauseListener(),
+                              std::move(control));
 }
 
 QCoro::Task<bool> RecordingKeyboard::switchKeyboardIfNecessary() {
@@ -57,9 +61,11 @@ QString RecordingKeyboard::typedText() const {
     return text;
 }
 
-std::optional<TypingBlock> RecordingKeyboard::typingBlocked() { return m_recorder->block; }
+std::weak_ptr<KeyEventSink> RecordingKeyboard::keySink() const { return m_recorder; }
 
 void RecordingKeyboard::setTypingBlocked(std::optional<TypingBlock> block) { m_recorder->block = block; }
+
+void RecordingKeyboard::setFocusedWindow(std::uint64_t window) { m_recorder->window = window; }
 
 void RecordingKeyboard::clearEvents() { m_recorder->events.clear(); }
 

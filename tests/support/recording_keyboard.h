@@ -22,15 +22,12 @@ public:
     RecordingKeyboard();
     ~RecordingKeyboard() override;
 
-    QCoro::Task<> typeText(QString text, double typingSpeed) override;
     // Armed/spent like the real guard; when armed, answers setSwitchResult's
     // value, true only after the 100 ms settle.
     QCoro::Task<bool> switchKeyboardIfNecessary() override;
     void resetKeyboardCheck() override { m_keyboardChecked = false; }
     bool keyboardChecked() const override { return m_keyboardChecked; }
     std::optional<TypingUnavailable> typingUnavailable() const override { return m_unavailable; }
-    // As set by setTypingBlocked, before a text and between its characters.
-    std::optional<TypingBlock> typingBlocked() override;
 
     const std::vector<Event>& events() const;
     // The units of the key-down events, in order.
@@ -48,12 +45,23 @@ public:
         m_unavailable = std::move(reason);
         typingUnavailableChanged();
     }
+    // The landing check's answer, before a text and between its characters.
     void setTypingBlocked(std::optional<TypingBlock> block);
+    // The window that keys would reach (0: cannot be told).
+    void setFocusedWindow(std::uint64_t window);
+    // Where pasted texts go; none: the keyboard cannot paste.
+    void setPaster(std::shared_ptr<ClipboardPaster> paster) { m_paster = std::move(paster); }
     void clearEvents();
+
+protected:
+    QCoro::Task<> typeCharacters(QString text, double typingSpeed, std::shared_ptr<TypingControl> control) override;
+    std::weak_ptr<KeyEventSink> keySink() const override;
+    std::shared_ptr<ClipboardPaster> clipboardPaster() const override { return m_paster; }
 
 private:
     class Recorder;
     std::shared_ptr<Recorder> m_recorder;
+    std::shared_ptr<ClipboardPaster> m_paster;
     std::shared_ptr<int> m_typingNow = std::make_shared<int>(0);
     int m_typeCalls = 0;
     int m_guardCalls = 0;

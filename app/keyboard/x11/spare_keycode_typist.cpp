@@ -508,6 +508,7 @@ std::optional<TypingBlock> SpareKeycodeTypist::blockedNow() {
     if (focus != m_lastFocus) {
         m_focusPid = clientProcess(focus);
         m_focusPingWindow = pingWindowOf(focus);
+        m_focusTopLevel = topLevelOf(focus);
         m_lastFocus = focus;
     }
     std::optional<TypingBlock> block;
@@ -543,6 +544,20 @@ std::vector<long> SpareKeycodeTypist::inputMethodServers() {
         if (const long pid = clientProcess(owner); pid > 0) servers.push_back(pid);
     }
     return servers;
+}
+
+unsigned long SpareKeycodeTypist::topLevelOf(unsigned long window) {
+    const Window root = DefaultRootWindow(m_display);
+    for (int depth = 0; depth < 32 && window != None && window != root; ++depth) {
+        Window treeRoot = None, parent = None;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(m_display, window, &treeRoot, &parent, &children, &count)) return 0;  // gone meanwhile
+        if (children) XFree(children);
+        if (parent == root) return window;
+        window = parent;
+    }
+    return 0;
 }
 
 unsigned long SpareKeycodeTypist::pingWindowOf(unsigned long window) {

@@ -69,6 +69,9 @@ public:
 
     // No real window other than our own has the focus, or a modifier is down.
     std::optional<TypingBlock> blockedNow() override;
+    // The top-level window (a child of the root) of the focus window that
+    // blockedNow() looked at: the window manager's frame where there is one.
+    std::uint64_t focusedWindow() override { return m_focusTopLevel; }
     std::chrono::milliseconds delayBefore(std::span<const TypedCharacter> upcoming) override;
     bool sendCharacter(const TypedCharacter& character) override;
     void textEnded(std::span<const TypedCharacter> text) override;
@@ -129,6 +132,7 @@ private:
     void releaseClaim();
     long clientProcess(unsigned long window);
     unsigned long pingWindowOf(unsigned long window);
+    unsigned long topLevelOf(unsigned long window);
     void readEvents();
     std::vector<long> inputMethodServers();
     bool modifierHeld();
@@ -166,6 +170,7 @@ private:
     unsigned long m_lastFocus = 0;
     long m_focusPid = 0;
     unsigned long m_focusPingWindow = 0;
+    unsigned long m_focusTopLevel = 0;
     unsigned long m_lastPing = 0;
 };
 

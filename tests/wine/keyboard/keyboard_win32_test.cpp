@@ -135,6 +135,8 @@ const char* describe(std::optional<TypingBlock> block) {
     case TypingBlock::ModifierHeld: return "ModifierHeld";
     case TypingBlock::ElevatedTarget: return "ElevatedTarget";
     case TypingBlock::KeysRefused: return "KeysRefused";
+    case TypingBlock::Paused: return "Paused";
+    case TypingBlock::FocusMoved: return "FocusMoved";
     }
     return "?";
 }

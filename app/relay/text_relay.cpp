@@ -163,9 +163,11 @@ QCoro::Task<> TextRelay::clearTypedText(QByteArray etag) {
 
 void TextRelay::simulateTyping(const QString& text) {
     if (!m_keyboard) return;
-    m_typingQueue.push_back(makeSafeForTyping(text) + QLatin1Char(' '));
+    const QString safe = makeSafeForTyping(text);
+    m_typingQueue.push_back(safe + QLatin1Char(' '));
     // Its first character goes out before this returns.
     if (!m_typing) startInBackground(lcRelay(), "Typing", typeQueuedTexts());
+    emit textTaken(safe);
 }
 
 QCoro::Task<> TextRelay::typeQueuedTexts() {

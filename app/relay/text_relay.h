@@ -82,6 +82,9 @@ public:
 
 signals:
     void typingBlockChanged();
+    // A text was taken from the record for typing, as it will be typed
+    // (made safe, without the space appended).
+    void textTaken(const QString& text);
 
 private:
     TextRelay(SessionLink& session, QString mobileNumber, std::shared_ptr<KeyboardOutput> keyboard,

@@ -31,6 +31,11 @@ QString blockNotice(TypingBlock block) {
     case TypingBlock::KeysRefused:
         return HomePageState::tr(
             "Windows is not taking typed keys right now. Unlock the computer or close the security prompt.");
+    case TypingBlock::Paused:
+        return HomePageState::tr("Typing is paused. Resume it from the tray menu.");
+    case TypingBlock::FocusMoved:
+        return HomePageState::tr(
+            "The rest of a text waits for the window it began in. Click back into it, or choose Type the rest here.");
     }
     return {};
 }
@@ -86,6 +91,8 @@ QString HomePageState::typingUnavailableText() const {
 }
 
 QString HomePageState::typingBlockedNotice() const {
+    // Paused is said at once, not only when a text comes to wait.
+    if (typingPaused()) return blockNotice(TypingBlock::Paused);
     const auto block = m_relay ? m_relay->typingBlock() : std::nullopt;
     return block ? blockNotice(*block) : QString();
 }
@@ -144,6 +151,11 @@ void HomePageState::startUp() {
         connect(m_relay.get(), &TextRelay::typingBlockChanged, this, [this] {
             if (m_shown) update({});
         });
+        connect(m_relay.get(), &TextRelay::textTaken, this, [this](const QString& text) {
+            if (!m_shown) return;
+            m_recentTexts.add(text);
+            update({});
+        });
         if (m_doorbell) {
             m_relay->followDoorbell(m_doorbell.get());
             connect(m_statusMonitor.get(), &StatusMonitor::textSeen, m_relay.get(), &TextRelay::checkTextNow);
@@ -185,6 +197,41 @@ void HomePageState::setBlinkPaused(bool paused) {
     } else if (!m_blinkStepper.isActive()) {
         m_blinkStepper.start();
     }
+}
+
+// ---- the user's say over typing ----
+
+void HomePageState::setTypingPaused(bool paused) {
+    if (!m_keyboard || !m_shown || paused == typingPaused()) return;
+    m_keyboard->setTypingPaused(paused);
+    qCInfo(lcScreens) << (paused ? "Typing paused" : "Typing resumed");
+    update({});
+    // A text left in the record while paused is taken now, not at the next ring.
+    if (!paused && m_relay) m_relay->checkTextNow();
+}
+
+void HomePageState::setPasting(bool pasting) {
+    if (!m_shown || pasting == m_pasting) return;
+    m_pasting = pasting;
+    if (m_keyboard) m_keyboard->setTextInsertion(pasting ? TextInsertion::Paste : TextInsertion::Type);
+    update({});
+    startInBackground(lcScreens(), "Saving how texts go in", [](bool paste) -> QCoro::Task<> {
+        try {
+            PreferenceStore* store = co_await PreferenceStore::getInstance();
+            store->setString(QLatin1String(kTextInsertionKey),
+                             QLatin1String(paste ? kTextInsertionPaste : kTextInsertionType));
+        } catch (const PreferenceError& error) {
+            qCDebug(lcScreens) << "Text insertion not saved:" << error.what();
+        }
+    }(pasting));
+}
+
+void HomePageState::typeRestHere() {
+    if (m_keyboard) m_keyboard->typeRestHere();
+}
+
+void HomePageState::discardRest() {
+    if (m_keyboard) m_keyboard->discardRest();
 }
 
 void HomePageState::updateLocalizedStrings() {
@@ -306,6 +353,8 @@ QCoro::Task<> HomePageState::loadTypingSpeed() {
     try {
         PreferenceStore* store = co_await PreferenceStore::getInstance();
         if (!guard || !m_shown) co_return;
+        m_pasting = savedPasting(*store);
+        if (m_keyboard) m_keyboard->setTextInsertion(m_pasting ? TextInsertion::Paste : TextInsertion::Type);
         update({.typingSpeed = savedTypingSpeed(*store)});
     } catch (const PreferenceError& error) {
         qCDebug(lcScreens) << "Typing speed not loaded:" << error.what();

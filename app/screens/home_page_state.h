@@ -15,6 +15,7 @@
 #include "keyboard_output.h"
 #include "localization_service.h"
 #include "preferences.h"
+#include "recent_texts.h"
 #include "session_doorbell.h"
 #include "session_link.h"
 #include "status_monitor.h"
@@ -73,6 +74,8 @@ class HomePageState : public QObject {
     Q_PROPERTY(QString typingUnavailableTitle READ typingUnavailableTitle NOTIFY screenUpdated)
     Q_PROPERTY(QString typingUnavailableText READ typingUnavailableText NOTIFY screenUpdated)
     Q_PROPERTY(QString typingBlockedNotice READ typingBlockedNotice NOTIFY screenUpdated)
+    Q_PROPERTY(bool typingPaused READ typingPaused NOTIFY screenUpdated)
+    Q_PROPERTY(bool pasting READ pasting NOTIFY screenUpdated)
 
 public:
     HomePageState(QString mobileNumber, HomeServices services, HomeTimings timings = {},
@@ -105,6 +108,19 @@ public:
     // hidden): a running animation costs a good part of a core.
     void setBlinkPaused(bool paused);
 
+    // The user's say over typing (the tray menu). Pausing is not kept
+    // across starts; pasting is a preference (text_insertion).
+    bool typingPaused() const { return m_keyboard && m_keyboard->typingPaused(); }
+    void setTypingPaused(bool paused);
+    bool pasting() const { return m_pasting; }
+    void setPasting(bool pasting);
+    // Whether the rest of a text waits for the window it began in.
+    bool restWaiting() const { return m_keyboard && m_keyboard->restWaiting(); }
+    void typeRestHere();
+    void discardRest();
+    // The last texts taken while this screen lives; gone with it (at logout and exit).
+    const RecentTexts& recentTexts() const { return m_recentTexts; }
+
     // Status monitor. Checks run one at a time: one that falls due while
     // another runs is remembered and runs once after it, so the newest
     // answer is the one applied.
@@ -114,6 +130,7 @@ public:
     void updateLocalizedStrings();
 
     // Typing speed: the slider sets it while dragged and saves it when let go.
+    // Loaded with the way texts go in (typed or pasted).
     QCoro::Task<> loadTypingSpeed();
     Q_INVOKABLE void setTypingSpeedFromSlider(double sliderValue);
     Q_INVOKABLE void saveTypingSpeedFromSlider(double sliderValue);
@@ -160,6 +177,8 @@ private:
     QString m_statusDetail;
     bool m_isConnected = false;
     double m_typingSpeed = kDefaultTypingSpeed;
+    bool m_pasting = false;
+    RecentTexts m_recentTexts;
 
     QTimer m_blinkStepper;  // runs while the pulse moves
     std::chrono::milliseconds m_blinkPhase{0};  // within one period of twice blinkHalfPeriod

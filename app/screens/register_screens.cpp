@@ -9,6 +9,8 @@
 #include "screen_navigator.h"
 #include "splash_screen.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QQmlEngine>
 
@@ -30,14 +32,19 @@ QUrl screenQml(const char* name) {
     return QUrl(QStringLiteral("qrc:/scriva/screens/%1.qml").arg(QLatin1String(name)));
 }
 
-// The tray follows the home screen: the phone, and whether a dictated text
-// can be typed.
+// The tray follows the home screen: the phone, whether a dictated text can
+// be typed, and the user's say over typing, which its menu gives.
 void followHomeInTray(DesktopPresence* presence, HomeScreen* screen) {
     if (!presence) return;
     HomePageState* home = screen->homeState();
-    const auto show = [presence, home] {
+    auto restWaited = std::make_shared<bool>(false);
+    const auto show = [presence, home, restWaited] {
         if (const QString unavailable = home->typingUnavailableTitle(); !unavailable.isEmpty()) {
             presence->setPresence(SessionPresence::TypingImpossible, unavailable);
+        } else if (home->typingPaused()) {
+            presence->setPresence(SessionPresence::Paused);
+        } else if (home->restWaiting()) {
+            presence->setPresence(SessionPresence::TextWaits, home->typingBlockedNotice());
         } else if (!home->isConnected()) {
             presence->setPresence(SessionPresence::WaitingForPhone);
         } else if (const QString blocked = home->typingBlockedNotice(); !blocked.isEmpty()) {
@@ -45,11 +52,33 @@ void followHomeInTray(DesktopPresence* presence, HomeScreen* screen) {
         } else {
             presence->setPresence(SessionPresence::Connected);
         }
+        presence->setTypingControls({.available = true,
+                                     .paused = home->typingPaused(),
+                                     .restWaiting = home->restWaiting(),
+                                     .pasting = home->pasting(),
+                                     .recentTexts = home->recentTexts().labels()});
+        // Once per pause of a text, where the desktop shows notifications.
+        if (home->restWaiting() && !*restWaited) presence->notify(home->typingBlockedNotice());
+        *restWaited = home->restWaiting();
     };
+    QPointer<HomePageState> guard(home);
+    presence->attachTyping({
+        .setPaused = [guard](bool paused) { if (guard) guard->setTypingPaused(paused); },
+        .typeRestHere = [guard] { if (guard) guard->typeRestHere(); },
+        .discardRest = [guard] { if (guard) guard->discardRest(); },
+        .setPasting = [guard](bool pasting) { if (guard) guard->setPasting(pasting); },
+        .copyRecentText =
+            [guard](int index) {
+                if (!guard) return;
+                if (const auto text = guard->recentTexts().at(index)) QGuiApplication::clipboard()->setText(*text);
+            },
+    });
     show();
     QObject::connect(home, &HomePageState::screenUpdated, screen, show);
-    QObject::connect(screen, &QObject::destroyed, presence,
-                     [presence] { presence->setPresence(SessionPresence::NotSignedIn); });
+    QObject::connect(screen, &QObject::destroyed, presence, [presence] {
+        presence->detachTyping();
+        presence->setPresence(SessionPresence::NotSignedIn);
+    });
 }
 
 }  // namespace

@@ -153,6 +153,10 @@ double savedTypingSpeed(const PreferenceStore& store) {
     return store.getDouble(QLatin1String(kTypingSpeedKey)).value_or(kDefaultTypingSpeed);
 }
 
+bool savedPasting(const PreferenceStore& store) {
+    return store.getString(QLatin1String(kTextInsertionKey)) == QLatin1String(kTextInsertionPaste);
+}
+
 }  // namespace scriva
 
 #include "preferences.moc"

@@ -21,6 +21,10 @@ inline constexpr char kApplicationName[] = "Scriva";
 inline constexpr char kUserMobileKey[] = "user_mobile";
 inline constexpr char kTypingSpeedKey[] = "typing_speed";
 inline constexpr double kDefaultTypingSpeed = 25.0;
+// How texts go in: "type" (the default) or "paste".
+inline constexpr char kTextInsertionKey[] = "text_insertion";
+inline constexpr char kTextInsertionType[] = "type";
+inline constexpr char kTextInsertionPaste[] = "paste";
 
 class PreferenceError : public std::runtime_error {
 public:
@@ -68,5 +72,7 @@ std::optional<QString> savedMobileNumber(const PreferenceStore& store);
 QCoro::Task<std::optional<QString>> loadSavedMobileNumber();
 // The pause after each typed character, 25 ms when none is saved.
 double savedTypingSpeed(const PreferenceStore& store);
+// Whether texts are pasted: only a saved "paste" says so.
+bool savedPasting(const PreferenceStore& store);
 
 }  // namespace scriva

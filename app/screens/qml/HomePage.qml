@@ -288,6 +288,9 @@ Rectangle {
                             Row {
                                 width: parent.width
                                 spacing: 6
+                                // Pasted texts go in at once: the speed has nothing to set.
+                                enabled: !root.home.pasting
+                                opacity: enabled ? 1.0 : 0.4
                                 Text {
                                     id: slowText
                                     text: Catalogue.text("slow")
@@ -332,6 +335,15 @@ Rectangle {
                                     color: Theme.textMuted
                                     anchors.verticalCenter: parent.verticalCenter
                                 }
+                            }
+                            Text {
+                                objectName: "pastingCaption"
+                                visible: root.home.pasting
+                                width: parent.width
+                                text: qsTr("Pasting: the typing speed does not apply")
+                                font.pixelSize: Theme.fontCaption
+                                color: Theme.textMuted
+                                wrapMode: Text.Wrap
                             }
                         }
                     }

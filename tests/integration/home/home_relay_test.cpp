@@ -170,3 +170,43 @@ TEST_F(HomeRelayTest, PhoneLeavingBeforeTheMinimiseKeepsTheWindow) {
     spin(fastTimings().minimiseAfterConnect);
     EXPECT_EQ(f.window.minimizeCalls, 0);
 }
+
+// The user's say over typing, from the tray: a pause leaves texts in the
+// record until it ends, pasting is a preference kept across starts, and the
+// texts taken are there to be copied again while the screen lives.
+TEST_F(HomeRelayTest, PauseKeepsTextsInTheRecordPastingIsKeptAndTakenTextsAreRecalled) {
+    const QString mobile = "9000000002";
+    db.put(mobile, {{"dicto_status", "connectCom"}});
+    HomeFixture f(db.baseUrl(), mobile);
+    f.show();
+    ASSERT_TRUE(f.waitConnected(true));
+    EXPECT_FALSE(f.state().pasting());
+
+    f.state().setTypingPaused(true);
+    EXPECT_EQ(f.state().typingBlockedNotice(), "Typing is paused. Resume it from the tray menu.")
+        << "said at once, before any text waits";
+    db.patch(mobile, {{"text", "while paused"}});
+    spin(800ms);
+    EXPECT_EQ(settle(mobile, "text", "while paused"), "while paused") << "not taken, not cleared";
+    EXPECT_EQ(f.keyboard->typedText(), "");
+    f.state().setTypingPaused(false);
+    EXPECT_TRUE(spinUntil([&] { return f.keyboard->typedText() == "while paused " && !f.keyboard->typing(); }));
+    EXPECT_EQ(settle(mobile, "text", Json()), Json());
+    EXPECT_EQ(f.state().typingBlockedNotice(), "");
+
+    for (const char* text : {"one", "two\nlines", "three"}) {
+        db.patch(mobile, {{"text", text}});
+        ASSERT_TRUE(spinUntil([&] { return !db.record(mobile).contains("text"); }));
+    }
+    EXPECT_EQ(f.state().recentTexts().labels(), (QStringList{"three", "two lines", "one", "while paused"}))
+        << "newest first, as typed";
+
+    f.state().setPasting(true);
+    EXPECT_TRUE(f.state().pasting());
+    EXPECT_EQ(f.keyboard->textInsertion(), TextInsertion::Paste);
+    QSettings raw(f.prefsDir.filePath("prefs.ini"), QSettings::IniFormat);
+    EXPECT_TRUE(spinUntil([&] {
+        raw.sync();
+        return raw.value(kTextInsertionKey).toString() == "paste";
+    }));
+}

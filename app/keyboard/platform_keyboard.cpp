@@ -2,6 +2,7 @@
 
 #if defined(_WIN32)
 #include "win32/user32_keyboard_api.h"
+#include "windows_clipboard_paster.h"
 #include "windows_utils.h"
 #elif defined(__linux__)
 #include "linux_utils.h"
@@ -11,7 +12,8 @@ namespace scriva {
 
 std::unique_ptr<KeyboardOutput> createPlatformKeyboard() {
 #if defined(_WIN32)
-    return std::make_unique<WindowsUtils>(std::make_shared<win32::User32KeyboardApi>());
+    return std::make_unique<WindowsUtils>(std::make_shared<win32::User32KeyboardApi>(),
+                                          std::make_shared<WindowsClipboardPaster>());
 #elif defined(__linux__)
     return std::make_unique<LinuxUtils>();
 #else

@@ -32,8 +32,8 @@ private:
     bool m_refusalReported = false;
 };
 
-WindowsUtils::WindowsUtils(std::shared_ptr<win32::KeyboardApi> api)
-    : m_api(std::move(api)), m_sink(std::make_shared<UnicodeKeySink>(m_api)) {}
+WindowsUtils::WindowsUtils(std::shared_ptr<win32::KeyboardApi> api, std::shared_ptr<ClipboardPaster> paster)
+    : m_api(std::move(api)), m_sink(std::make_shared<UnicodeKeySink>(m_api)), m_paster(std::move(paster)) {}
 
 WindowsUtils::~WindowsUtils() = default;
 

@@ -14,7 +14,8 @@ namespace scriva {
 // win32::KeyboardApi, so the same class runs over a fake where there is no user32.
 class WindowsUtils : public KeyboardOutput {
 public:
-    explicit WindowsUtils(std::shared_ptr<win32::KeyboardApi> api);
+    // paster: how texts are pasted; none where the clipboard cannot be used.
+    explicit WindowsUtils(std::shared_ptr<win32::KeyboardApi> api, std::shared_ptr<ClipboardPaster> paster = {});
     ~WindowsUtils() override;
 
     QCoro::Task<bool> switchKeyboardIfNecessary() override;
@@ -24,11 +25,13 @@ public:
 protected:
     QCoro::Task<> typeCharacters(QString text, double typingSpeed, std::shared_ptr<TypingControl> control) override;
     std::weak_ptr<KeyEventSink> keySink() const override;
+    std::shared_ptr<ClipboardPaster> clipboardPaster() const override { return m_paster; }
 
 private:
     class UnicodeKeySink;
     std::shared_ptr<win32::KeyboardApi> m_api;
     std::shared_ptr<UnicodeKeySink> m_sink;
+    std::shared_ptr<ClipboardPaster> m_paster;
     win32::LayoutGuard m_guard;
 };
 

@@ -6,6 +6,7 @@ scriva_add_test(NAME keyboard_unit
     ${CMAKE_CURRENT_LIST_DIR}/keyboard/typing_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/keyboard/typing_control_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/keyboard/text_safety_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/keyboard/paste_shortcut_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/keyboard/windows_keyboard_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/keyboard/linux_unavailable_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/keyboard/recording_keyboard_test.cpp

@@ -34,8 +34,9 @@ packages=(
   fonts-noto-core fonts-noto-color-emoji fonts-roboto-unhinted
   # icons of the screens (the font file is embedded; the package is its source)
   fonts-material-design-icons-iconfont
-  # X11 test bench: virtual display, target windows, peers for benchmarks
-  xvfb xterm xdotool x11-utils x11-xkb-utils xauth
+  # X11 test bench: virtual display, target windows, peers for benchmarks,
+  # a second program on the clipboard
+  xvfb xterm xdotool x11-utils x11-xkb-utils xauth xclip
   # an Indic input method in the target windows: IBus with the m17n InScript
   # engines (XIM for xterm, the GTK 3 module for a GTK text view), on a private
   # D-Bus session bus (dbus-daemon), its engine set with gdbus

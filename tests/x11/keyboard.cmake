@@ -40,3 +40,17 @@ add_test(NAME keyboard_ibus_x11
   COMMAND bash ${CMAKE_SOURCE_DIR}/tests/fixtures/x11/with-xvfb.sh
           bash ${CMAKE_SOURCE_DIR}/tests/fixtures/x11/with-ibus.sh $<TARGET_FILE:keyboard_ibus_x11>)
 set_tests_properties(keyboard_ibus_x11 PROPERTIES LABELS x11 TIMEOUT 180)
+
+# The clipboard paster into real windows: xterm (Shift+Insert, from PRIMARY)
+# and the Qt text window (its Ctrl+V pastes the clipboard), also under twm;
+# a window that never reads; xclip as the program that held the selections.
+add_executable(keyboard_paste_x11 ${CMAKE_CURRENT_LIST_DIR}/keyboard/x11_paste_test.cpp)
+target_link_libraries(keyboard_paste_x11 PRIVATE scriva_keyboard scriva_typing_targets scriva_test_support
+  GTest::gtest X11::X11)
+target_compile_definitions(keyboard_paste_x11 PRIVATE SCRIVA_TEXT_WINDOW="$<TARGET_FILE:scriva_text_window>"
+  SCRIVA_TWMRC="${CMAKE_SOURCE_DIR}/tests/fixtures/x11/twmrc")
+add_dependencies(keyboard_paste_x11 scriva_text_window)
+scriva_set_warnings(keyboard_paste_x11)
+add_test(NAME keyboard_paste_x11
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/fixtures/x11/with-xvfb.sh $<TARGET_FILE:keyboard_paste_x11>)
+set_tests_properties(keyboard_paste_x11 PROPERTIES LABELS x11 TIMEOUT 300)

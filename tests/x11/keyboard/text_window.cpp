@@ -1,7 +1,9 @@
 // A small Qt text window, a typing target for the x11 tests and the typing
-// benchmark: it appends the text of every key press, as UTF-8, to a file.
+// benchmark: it appends the text of every key press, as UTF-8, to a file,
+// and on the paste shortcut (Ctrl+V) the clipboard's text, as Qt reads it.
 // Usage: scriva_text_window OUTPUT READY_FILE
 // READY_FILE is created once the window has the keyboard focus.
+#include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -23,7 +25,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
-        const QString text = event->text();
+        const QString text =
+            event->matches(QKeySequence::Paste) ? QGuiApplication::clipboard()->text() : event->text();
         if (text.isEmpty()) return;
         m_received.append(text);
         m_output.write(text.toUtf8());

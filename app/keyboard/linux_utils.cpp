@@ -1,6 +1,7 @@
 #include "linux_utils.h"
 
 #include "typing.h"
+#include "x11/clipboard_paster.h"
 #include "x11/spare_keycode_typist.h"
 
 #include <QtGlobal>
@@ -34,6 +35,11 @@ QCoro::Task<> LinuxUtils::typeCharacters(QString text, double typingSpeed, std::
 std::weak_ptr<KeyEventSink> LinuxUtils::keySink() const {
     // Where typing is impossible altogether, typingUnavailable() says so.
     return m_typist;
+}
+
+std::shared_ptr<ClipboardPaster> LinuxUtils::clipboardPaster() const {
+    if (!m_paster && m_typist) m_paster = x11::X11ClipboardPaster::open();
+    return m_paster;
 }
 
 QCoro::Task<bool> LinuxUtils::switchKeyboardIfNecessary() {

@@ -40,9 +40,13 @@ protected:
     QCoro::Task<> typeCharacters(QString text, double typingSpeed, std::shared_ptr<TypingControl> control) override;
     // A real window other than ours has the focus and no modifier is down.
     std::weak_ptr<KeyEventSink> keySink() const override;
+    // Made at the first paste: a connection of its own that serves the
+    // selections it takes for as long as this keyboard lives.
+    std::shared_ptr<ClipboardPaster> clipboardPaster() const override;
 
 private:
     std::shared_ptr<x11::SpareKeycodeTypist> m_typist;
+    mutable std::shared_ptr<ClipboardPaster> m_paster;
     bool m_noFreeKeycode = false;
     bool m_keyboardChecked = false;
 };

@@ -94,7 +94,9 @@ QString HomePageState::typingBlockedNotice() const {
     // Paused is said at once, not only when a text comes to wait.
     if (typingPaused()) return blockNotice(TypingBlock::Paused);
     const auto block = m_relay ? m_relay->typingBlock() : std::nullopt;
-    return block ? blockNotice(*block) : QString();
+    // A text held back by a pause that has ended waits only for the next read.
+    if (!block || block == TypingBlock::Paused) return {};
+    return blockNotice(*block);
 }
 
 void HomePageState::update(const ScreenUpdate& change) {

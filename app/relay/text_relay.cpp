@@ -149,6 +149,7 @@ QCoro::Task<> TextRelay::clearTypedText(QByteArray etag) {
     auto self = shared_from_this();
     const quint64 clearing = m_textsTaken;
     m_clearInFlight = true;
+    const auto sentAt = std::chrono::steady_clock::now();
     const TextClear outcome =
         co_await m_session.clearTextIfUnchanged(m_mobileNumber, std::move(etag));
     // A newer text may have been taken meanwhile; this outcome is about an older one.
@@ -158,7 +159,7 @@ QCoro::Task<> TextRelay::clearTypedText(QByteArray etag) {
     if (outcome != TextClear::Failed) setClearPending(false);
     // The database streams the removal back at once; a stream that holds it
     // back would hold the phone's next text too.
-    if (outcome == TextClear::Cleared && m_doorbell) m_doorbell->expectEcho();
+    if (outcome == TextClear::Cleared && m_doorbell) m_doorbell->expectEcho(sentAt);
 }
 
 void TextRelay::simulateTyping(const QString& text) {

@@ -154,8 +154,13 @@ void RecordEventStream::close() {
     }
 }
 
-void RecordEventStream::expectEvent(std::chrono::milliseconds within) {
-    if (m_streaming && !m_echo.isActive()) m_echo.start(within);
+void RecordEventStream::expectEvent(std::chrono::milliseconds within, std::chrono::steady_clock::time_point since) {
+    if (!m_streaming || m_echo.isActive()) return;
+    if (m_lastEventAt >= since) {
+        emit expectedEventArrived();
+        return;
+    }
+    m_echo.start(within);
 }
 
 void RecordEventStream::end(const QString& reason, bool heldBack) {
@@ -167,6 +172,7 @@ void RecordEventStream::readEvents() {
     for (const ServerEvent& event : m_parser.feed(m_reply->readAll())) {
         // Each whole event counts as life, and proves that events pass.
         m_silence.start(m_silenceLimit);
+        m_lastEventAt = std::chrono::steady_clock::now();
         if (m_echo.isActive()) {
             m_echo.stop();
             emit expectedEventArrived();

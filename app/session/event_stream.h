@@ -75,8 +75,10 @@ public:
     bool healthy() const { return m_streaming; }
     // Some event must arrive within `within` (a write of the owner's that
     // changed the location is echoed at once); else the stream is held back.
-    // One wait at a time: any event ends it.
-    void expectEvent(std::chrono::milliseconds within);
+    // An event that came after `since` (the write went out then) counts:
+    // the echo may come before the write's own answer. One wait at a time:
+    // any event ends it.
+    void expectEvent(std::chrono::milliseconds within, std::chrono::steady_clock::time_point since);
 
 signals:
     void opened();                    // the first event has arrived
@@ -99,6 +101,7 @@ private:
     ServerEventParser m_parser;
     QTimer m_silence;  // the limit of the step the stream is in: sending, first event, silence
     QTimer m_echo;     // an expected event
+    std::chrono::steady_clock::time_point m_lastEventAt{};
     bool m_requestSent = false;
     bool m_answered = false;  // headers of a stream
     bool m_streaming = false;  // its first event too

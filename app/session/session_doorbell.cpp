@@ -55,8 +55,8 @@ void SessionDoorbell::setHealthy(bool healthy) {
     if (std::exchange(m_healthy, healthy) != healthy) emit healthChanged(healthy);
 }
 
-void SessionDoorbell::expectEcho() {
-    if (m_running) m_stream.expectEvent(m_timings.echoLimit);
+void SessionDoorbell::expectEcho(std::chrono::steady_clock::time_point sentAt) {
+    if (m_running) m_stream.expectEvent(m_timings.echoLimit, sentAt);
 }
 
 void SessionDoorbell::ring(RecordTouch keys) {

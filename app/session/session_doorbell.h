@@ -44,10 +44,10 @@ public:
     void start();
     void stop();
     bool healthy() const { return m_healthy; }
-    // A write of ours changed the record: while the stream is up, its echo
-    // must come within echoLimit, or the stream counts as held back. Does
-    // nothing while it is down.
-    void expectEcho();
+    // A write of ours, sent at `sentAt`, changed the record: while the stream
+    // is up, its echo must come within echoLimit, or the stream counts as
+    // held back. Does nothing while it is down.
+    void expectEcho(std::chrono::steady_clock::time_point sentAt);
 
 signals:
     void textMayHaveChanged();

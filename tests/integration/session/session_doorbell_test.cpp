@@ -182,7 +182,7 @@ TEST(SessionDoorbell, StreamsThatHoldTheirEventsBackEndTheAskingAfterThreeInARow
         ScriptedHttpServer server([&](const RecordedRequest&) { return c.reply; });
         SessionDoorbell doorbell(&processNetwork(), recordAddress(server.baseUrl()), timings);
         QObject::connect(&doorbell, &SessionDoorbell::healthChanged, [&](bool up) {
-            if (up && c.writeOfOurs) doorbell.expectEcho();
+            if (up && c.writeOfOurs) doorbell.expectEcho(std::chrono::steady_clock::now());
         });
         LogCapture log;
         doorbell.start();
@@ -197,21 +197,28 @@ TEST(SessionDoorbell, StreamsThatHoldTheirEventsBackEndTheAskingAfterThreeInARow
 TEST(SessionDoorbell, AnEchoInTimeStartsTheCountOfHeldStreamsAfresh) {
     // Two streams that bring no event, one that echoes our write and is then
     // cut, two more without an event: the sixth is asked for and stays up.
-    ScriptedHttpServer server([asked = 0](const RecordedRequest&) mutable {
-        ++asked;
-        return asked == 3 || asked == 6 ? streamWithRecord() : ScriptedReply::stream(true);
-    });
-    SessionDoorbell doorbell(&processNetwork(), recordAddress(server.baseUrl()),
-                             {.firstRetry = 20ms, .longestRetry = 40ms, .silenceLimit = 2s,
-                              .firstEventLimit = 150ms, .echoLimit = 2s});
-    Rings rings(doorbell);
-    doorbell.start();
-    ASSERT_TRUE(spinUntil([&] { return doorbell.healthy(); }, 5s));
-    EXPECT_EQ(server.requests().size(), 3u);
-    doorbell.expectEcho();
-    server.writeToStreams("event: put\ndata: {\"path\":\"/text\",\"data\":null}\n\n");
-    spinUntil([] { return false; }, 100ms);
-    server.endStreams();
-    ASSERT_TRUE(spinUntil([&] { return server.requests().size() == 6 && doorbell.healthy(); }, 5s));
-    EXPECT_EQ(rings.health, (std::vector<bool>{true, false, true}));
+    // The echo may come before the write's own answer, so before the echo is
+    // asked for: it counts all the same.
+    for (const bool echoFirst : {false, true}) {
+        SCOPED_TRACE(echoFirst ? "the echo before the write's answer" : "the echo after it");
+        ScriptedHttpServer server([asked = 0](const RecordedRequest&) mutable {
+            ++asked;
+            return asked == 3 || asked == 6 ? streamWithRecord() : ScriptedReply::stream(true);
+        });
+        SessionDoorbell doorbell(&processNetwork(), recordAddress(server.baseUrl()),
+                                 {.firstRetry = 20ms, .longestRetry = 40ms, .silenceLimit = 2s,
+                                  .firstEventLimit = 150ms, .echoLimit = 2s});
+        Rings rings(doorbell);
+        doorbell.start();
+        ASSERT_TRUE(spinUntil([&] { return doorbell.healthy(); }, 5s));
+        EXPECT_EQ(server.requests().size(), 3u);
+        const auto sentAt = std::chrono::steady_clock::now();
+        if (!echoFirst) doorbell.expectEcho(sentAt);
+        server.writeToStreams("event: put\ndata: {\"path\":\"/text\",\"data\":null}\n\n");
+        spinUntil([] { return false; }, 100ms);
+        if (echoFirst) doorbell.expectEcho(sentAt);
+        server.endStreams();
+        ASSERT_TRUE(spinUntil([&] { return server.requests().size() == 6 && doorbell.healthy(); }, 5s));
+        EXPECT_EQ(rings.health, (std::vector<bool>{true, false, true}));
+    }
 }

@@ -36,14 +36,17 @@ AppDialog {
 
     onOpened: (credentials.userName.length > 0 ? passwordInput : userInput).forceActiveFocus(Qt.TabFocusReason)
 
+    // Asks with what the credentials know (a refused user name, whether they were kept).
+    function ask() {
+        userInput.text = root.credentials.userName;
+        passwordInput.clear();
+        remember.checked = root.credentials.remembered;
+        root.open();
+    }
+
     Connections {
         target: root.credentials
-        function onCredentialsWanted() {
-            userInput.text = root.credentials.userName;
-            passwordInput.clear();
-            remember.checked = root.credentials.remembered;
-            root.open();
-        }
+        function onCredentialsWanted() { root.ask() }
     }
 
     // An outlined text field with its label on the outline, as the login

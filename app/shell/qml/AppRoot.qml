@@ -12,7 +12,23 @@ Rectangle {
         objectName: "screenHost"
         anchors.fill: parent
     }
-    ProxyCredentialsDialog {
-        credentials: ProxyCredentials
+    // Made only while it asks: a live text field follows every change of the
+    // clipboard and reads it, and while a paste offers the clipboard from
+    // this very process that read would hold the window up.
+    Loader {
+        id: proxyQuestion
+        active: false
+        sourceComponent: ProxyCredentialsDialog {
+            credentials: ProxyCredentials
+            onClosed: Qt.callLater(() => proxyQuestion.active = false)
+        }
+    }
+    Connections {
+        target: ProxyCredentials
+        function onCredentialsWanted() {
+            if (proxyQuestion.active) return;  // the open dialog hears it itself
+            proxyQuestion.active = true;
+            proxyQuestion.item.ask();
+        }
     }
 }

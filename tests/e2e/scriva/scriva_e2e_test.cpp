@@ -9,6 +9,7 @@
 // misses, with the screenshot of the moment saved beside the test's output.
 #include "program_test.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
@@ -52,8 +53,11 @@ protected:
     void SetUp() override { prepareSession(QStringLiteral("91234006")); }
 
     void TearDown() override {
-        if (HasFailure()) saveScreenshot("scriva-e2e");
-        for (QProcess* process : {&m_scriva, &m_target}) {
+        if (HasFailure()) {
+            saveScreenshot("scriva-e2e");
+            std::printf("the program's output:\n%s\n", m_scriva.readAll().right(6000).constData());
+        }
+        for (QProcess* process : {&m_scriva, &m_target, &m_secondTarget}) {
             if (process->state() == QProcess::NotRunning) continue;
             process->kill();
             process->waitForFinished(5000);
@@ -112,13 +116,20 @@ protected:
     }
 
     // The window that receives the text: an xterm writing what it gets to a file.
-    void startTypingTarget(const QString& typed) {
-        const QString ready = m_dir.filePath(QStringLiteral("ready"));
-        m_target.start(QStringLiteral("xterm"),
-                       {QStringLiteral("-u8"), QStringLiteral("-geometry"), QStringLiteral("80x10+0+0"),
-                        QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
-                        QStringLiteral("stty raw -echo && touch '%1' && exec cat > '%2'").arg(ready, typed)});
+    void startTypingTarget(const QString& typed) { startTypingTarget(m_target, typed, QStringLiteral("+0+0")); }
+    // One titled after its file's name, at a position of its own.
+    void startTypingTarget(QProcess& target, const QString& typed, const QString& position) {
+        const QString ready = typed + QStringLiteral(".ready");
+        target.start(QStringLiteral("xterm"),
+                     {QStringLiteral("-u8"), QStringLiteral("-T"), QFileInfo(typed).fileName(),
+                      QStringLiteral("-geometry"), QStringLiteral("80x10") + position, QStringLiteral("-e"),
+                      QStringLiteral("sh"), QStringLiteral("-c"),
+                      QStringLiteral("stty raw -echo && touch '%1' && exec cat > '%2'").arg(ready, typed)});
         ASSERT_TRUE(spinUntil([&] { return QFile::exists(ready); }, 20s));
+    }
+    void focusWindowTitled(const QString& title) {
+        xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"), u'^' + title + u'$',
+                 QStringLiteral("windowfocus"), QStringLiteral("--sync")});
     }
 
     bool waitForExit(QProcess& process) {
@@ -127,7 +138,31 @@ protected:
 
     QProcess m_scriva;
     QProcess m_target;
+    QProcess m_secondTarget;
 };
+
+QString fileText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// What a selection holds, as xclip reads it.
+QString selection(const char* name) {
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QLatin1String(name)});
+    xclip.waitForFinished(10000);
+    return QString::fromUtf8(xclip.readAllStandardOutput());
+}
+
+// Makes text the selection's content, held by xclip until another owner takes it.
+void setSelection(const char* name, const QString& text) {
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-i"), QStringLiteral("-selection"), QLatin1String(name)});
+    xclip.waitForStarted(5000);
+    xclip.write(text.toUtf8());
+    xclip.closeWriteChannel();
+    xclip.waitForFinished(10000);
+}
 
 TEST_F(ScrivaE2eTest, SignsInThenTypesWhatThePhoneDictatesAndFollowsThePhone) {
     phone({QStringLiteral("register")});
@@ -332,6 +367,107 @@ TEST_F(ScrivaE2eTest, TheTrayIconFollowsThePhoneAndItsMenuSwitchesStartAtLoginAn
     ASSERT_TRUE(waitForExit(m_scriva));
     EXPECT_EQ(m_scriva.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_scriva.exitCode(), 0) << m_scriva.readAll().toStdString();
+}
+
+// The tray menu's typing controls with two xterms: a text stays in the window
+// it began in when the focus moves, until the focus comes back or the user has
+// the rest typed where the focus is; a pause keeps texts in the record; texts
+// go in by pasting with the clipboard given back; the last text can be copied
+// again.
+TEST_F(ScrivaE2eTest, TheTrayMenuKeepsATextInItsWindowPausesPastesAndRecallsTexts) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty()) {
+        GTEST_SKIP() << "xclip is not installed (scripts/setup.sh installs it)";
+    }
+    startTray();
+    phone({QStringLiteral("register")});
+    saveNumber();
+    startScriva();
+    ASSERT_TRUE(waitForColour(kCorner, kHomePage));
+    const QString first = m_dir.filePath(QStringLiteral("first"));
+    const QString second = m_dir.filePath(QStringLiteral("second"));
+    startTypingTarget(m_target, first, QStringLiteral("+0+300"));
+    startTypingTarget(m_secondTarget, second, QStringLiteral("+0+600"));
+    phone({QStringLiteral("state"), QStringLiteral("connectCom")});
+    ASSERT_TRUE(waitForRecord("Typing Mood", "Online")) << record().dump();
+    std::optional<QPoint> dot;
+    ASSERT_TRUE(spinUntil([&] { return (dot = trayDot(QColor(0x43, 0xa0, 0x47))).has_value(); }, 20s));
+    // The menu skips greyed items: from the top, Show, Start at login, Pause
+    // typing, then Type the rest here and Discard the rest while a rest
+    // waits, Insert texts by pasting, Recent texts.
+    const auto menuItem = [&](int position, QStringList more = {}) {
+        QStringList keys;
+        for (int i = 0; i < position; ++i) keys << QStringLiteral("Down");
+        ASSERT_TRUE(trayMenu(*dot, keys + (more.isEmpty() ? QStringList{QStringLiteral("Return")} : more)));
+    };
+    const auto dictate = [&](const QString& text) { m_database.patch(m_mobile, {{"text", text.toStdString()}}); };
+    const auto heldFor = [&](std::chrono::milliseconds time) { spinUntil([] { return false; }, time); };
+    const auto longText = [](int round) {
+        return QStringLiteral("%1. एक लंबा वाक्य जो धीरे धीरे टाइप होता है, and some English as well 😀 ").arg(round) +
+               QStringLiteral("क्षत्रिय ज्ञान श्री द्वार हिन्दी स्त्री");
+    };
+
+    // The focus moves to the second window mid-text: nothing goes there, and
+    // the rest follows the focus back.
+    const auto moveFocusMidText = [&](const QString& before, const QString& text) {
+        focusWindowTitled(QStringLiteral("first"));
+        dictate(text);
+        ASSERT_TRUE(spinUntil([&] { return fileText(first).size() > before.size() + 10; }, 20s));
+        focusWindowTitled(QStringLiteral("second"));
+        ASSERT_TRUE(waitForColour(kDetailBox, kNoticeOrange)) << "the notice says the rest waits";
+        const QString atMove = fileText(first);
+        heldFor(1000ms);
+        EXPECT_EQ(fileText(first), atMove);
+        EXPECT_EQ(fileText(second), QString()) << "nothing went into the other window";
+    };
+    moveFocusMidText({}, longText(1));
+    focusWindowTitled(QStringLiteral("first"));
+    EXPECT_TRUE(spinUntil([&] { return fileText(first) == longText(1) + u' '; }, 30s)) << fileText(first).toStdString();
+    EXPECT_EQ(fileText(second), QString());
+
+    // Again, and this time the rest goes where the focus is.
+    const QString firstDone = fileText(first);
+    moveFocusMidText(firstDone, longText(2));
+    menuItem(4);  // Type the rest here
+    EXPECT_TRUE(spinUntil([&] {
+        return fileText(first).startsWith(firstDone) &&
+               fileText(first).mid(firstDone.size()) + fileText(second) == longText(2) + u' ';
+    }, 30s)) << fileText(second).toStdString();
+    EXPECT_GT(fileText(first).size(), firstDone.size());
+    EXPECT_GT(fileText(second).size(), 0);
+    EXPECT_TRUE(waitForColour(kDetailBox, kDetailBlue)) << "the notice goes";
+
+    // Paused: a text stays in the record, then arrives once after resuming.
+    const QString secondBefore = fileText(second);
+    menuItem(3);  // Pause typing
+    ASSERT_TRUE(waitForColour(kDetailBox, kNoticeOrange)) << "the notice says typing is paused";
+    dictate(QStringLiteral("while paused"));
+    heldFor(1500ms);
+    EXPECT_EQ(field("text"), "while paused");
+    EXPECT_EQ(fileText(second), secondBefore);
+    menuItem(3);  // Pause typing, off
+    EXPECT_TRUE(spinUntil([&] { return fileText(second) == secondBefore + QStringLiteral("while paused "); }, 20s));
+    EXPECT_TRUE(spinUntil([&] { return !record().contains("text"); }));
+
+    // Pasted, into xterm through PRIMARY and Shift+Insert; both selections
+    // hold afterwards what they held before.
+    setSelection("clipboard", QStringLiteral("before ✓"));
+    setSelection("primary", QStringLiteral("primary before"));
+    menuItem(4);  // Insert texts by pasting
+    ASSERT_TRUE(spinUntil([&] {
+        QSettings preferences(preferencesFile(), QSettings::IniFormat);
+        return preferences.value(QStringLiteral("text_insertion")).toString() == QStringLiteral("paste");
+    }, 10s));
+    const QString pasted = QStringLiteral("चिपकाया गया पाठ 😀 क्षत्रिय, pasted");
+    const QString beforePaste = fileText(second);
+    dictate(pasted);
+    EXPECT_TRUE(spinUntil([&] { return fileText(second) == beforePaste + pasted + u' '; }, 20s))
+        << fileText(second).toStdString();
+    EXPECT_TRUE(spinUntil([&] { return selection("clipboard") == QStringLiteral("before ✓"); }, 10s));
+    EXPECT_TRUE(spinUntil([&] { return selection("primary") == QStringLiteral("primary before"); }, 10s));
+
+    // The newest text, copied again from Recent texts.
+    menuItem(5, {QStringLiteral("Right"), QStringLiteral("Return")});  // Recent texts, the newest
+    EXPECT_TRUE(spinUntil([&] { return selection("clipboard") == pasted; }, 10s)) << selection("clipboard").toStdString();
 }
 
 // Under a window manager that really minimises (twm unmaps the window and

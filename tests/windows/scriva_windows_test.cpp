@@ -56,15 +56,12 @@ protected:
         prepareSession(QStringLiteral("91234007"));
         phone({QStringLiteral("register")});
         // The number a previous sign-in saved, where the program keeps it on Windows.
-        ASSERT_EQ(wine({QStringLiteral("reg"), QStringLiteral("add"), QStringLiteral("HKCU\\Software\\Tarvena\\Scriva"),
-                        QStringLiteral("/v"), QStringLiteral("user_mobile"), QStringLiteral("/t"),
-                        QStringLiteral("REG_SZ"), QStringLiteral("/d"), m_mobile, QStringLiteral("/f")}),
-                  0);
+        ASSERT_NO_FATAL_FAILURE(savePreference(QStringLiteral("user_mobile"), m_mobile));
     }
 
     void TearDown() override {
         if (HasFailure()) saveScreenshot("scriva-windows");
-        for (QProcess* process : {&m_scriva, &m_target}) {
+        for (QProcess* process : {&m_scriva, &m_target, &m_otherTarget}) {
             if (process->state() == QProcess::NotRunning) continue;
             process->kill();
             process->waitForFinished(5000);
@@ -119,6 +116,40 @@ protected:
         return m_window && waitForColour(kCorner, kHomePage, 60s);
     }
 
+    // scriva_probe.exe with these arguments; its exit code.
+    int probe(const QStringList& arguments) {
+        return wine(QStringList{windowsPath(QStringLiteral(SCRIVA_PROBE))} + arguments);
+    }
+
+    // A preference as a previous run saved it (QSettings keeps them in the registry).
+    void savePreference(const QString& name, const QString& value) {
+        ASSERT_EQ(wine({QStringLiteral("reg"), QStringLiteral("add"), QStringLiteral("HKCU\\Software\\Tarvena\\Scriva"),
+                        QStringLiteral("/v"), name, QStringLiteral("/t"), QStringLiteral("REG_SZ"),
+                        QStringLiteral("/d"), value, QStringLiteral("/f")}),
+                  0);
+    }
+
+    // A probe edit window titled title, writing what it receives to file; it
+    // comes to the foreground as it opens.
+    void startTarget(QProcess& process, const QString& title, const QString& file) {
+        startWine(process, {windowsPath(QStringLiteral(SCRIVA_PROBE)), QStringLiteral("target"), windowsPath(file),
+                            title});
+        ASSERT_TRUE(spinUntil([&] { return QFile::exists(file) || process.state() == QProcess::NotRunning; }, 60s));
+        ASSERT_TRUE(QFile::exists(file)) << process.readAll().toStdString();
+    }
+
+    // Home, the phone connected, and Scriva's window out of the way: it
+    // minimises itself 5 s after the connection, and until then, in the
+    // foreground, it holds texts back.
+    void connectAndWaitForMinimise() {
+        ASSERT_TRUE(startScriva(QStringLiteral(SCRIVA_WINDOWS_DEPLOYED) + QStringLiteral("/Scriva.exe")))
+            << m_scriva.readAll().toStdString();
+        ASSERT_TRUE(waitForRecord("Homepage", "Online")) << record().dump();
+        phone({QStringLiteral("state"), QStringLiteral("connectCom")});
+        ASSERT_TRUE(waitForRecord("Typing Mood", "Online")) << record().dump();
+        ASSERT_TRUE(spinUntil([&] { return probe({QStringLiteral("minimised"), QStringLiteral("Scriva")}) == 0; }, 60s));
+    }
+
     // A close request as the title bar's button gives it; the program writes
     // "offline" and ends with 0.
     void closeAndExpectOffline() {
@@ -133,6 +164,7 @@ protected:
     static inline bool s_booted = false;
     QProcess m_scriva;
     QProcess m_target;
+    QProcess m_otherTarget;
 };
 
 TEST_F(ScrivaWindowsTest, TheDeployedProgramOpensHomeTypesWhatThePhoneSaysAndEndsOnClose) {
@@ -182,6 +214,81 @@ TEST_F(ScrivaWindowsTest, TheDeployedProgramOpensHomeTypesWhatThePhoneSaysAndEnd
     EXPECT_FALSE(record().contains("text")) << record().dump();
 
     closeAndExpectOffline();
+}
+
+// A text goes into the window that was in the foreground when it began. When
+// another window comes to the front mid-text, the rest waits, and goes on in
+// the first window once it is back in front; the other window gets nothing.
+TEST_F(ScrivaWindowsTest, ATextStaysInTheWindowItBeganInWhileAnotherComesToTheFront) {
+    ASSERT_NO_FATAL_FAILURE(connectAndWaitForMinimise());
+    const QString first = QStringLiteral("Scriva target A");
+    const QString other = QStringLiteral("Scriva target B");
+    const QString firstFile = m_dir.filePath(QStringLiteral("a"));
+    const QString otherFile = m_dir.filePath(QStringLiteral("b"));
+    ASSERT_NO_FATAL_FAILURE(startTarget(m_target, first, firstFile));
+    ASSERT_NO_FATAL_FAILURE(startTarget(m_otherTarget, other, otherFile));
+    ASSERT_EQ(probe({QStringLiteral("front"), first}), 0);
+
+    // 220 characters, 5.5 s at the default speed: B comes to the front well
+    // before the end (a probe command takes about 0.2 s).
+    QString text;
+    for (int i = 0; i < 4; ++i) {
+        text += QStringLiteral("नमस्ते दुनिया 😀 typing goes on, %1; आज मौसम अच्छा है 🙏🏽 ").arg(i);
+    }
+    text = text.trimmed();
+    const QString expected = text + QLatin1Char(' ');
+    m_database.patch(m_mobile, {{"text", text.toStdString()}});
+    ASSERT_TRUE(spinUntil([&] { return !readFile(firstFile).isEmpty(); }, 60s)) << record().dump();
+
+    ASSERT_EQ(probe({QStringLiteral("front"), other}), 0);
+    // Keys sent before the switch may still be on their way into A.
+    spinUntil([&] { return !readFile(otherFile).isEmpty(); }, 1s);
+    const QString held = readFile(firstFile);
+    EXPECT_FALSE(spinUntil([&] { return !readFile(otherFile).isEmpty() || readFile(firstFile) != held; }, 3s))
+        << "B received [" << readFile(otherFile).toStdString() << "], A [" << readFile(firstFile).toStdString() << "]";
+    ASSERT_TRUE(expected.startsWith(held) && held.size() < expected.size())
+        << "A held [" << held.toStdString() << "]: B came to the front after the text had ended";
+
+    ASSERT_EQ(probe({QStringLiteral("front"), first}), 0);
+    EXPECT_TRUE(spinUntil([&] { return readFile(firstFile) == expected; }, 60s))
+        << "A received [" << readFile(firstFile).toStdString() << "]";
+    EXPECT_EQ(readFile(otherFile).toStdString(), "");
+    EXPECT_FALSE(record().contains("text")) << record().dump();
+}
+
+// With pasting chosen, a text goes in through the clipboard and Ctrl+V, in one
+// change of the edit control, and the text that the clipboard held is back
+// afterwards.
+TEST_F(ScrivaWindowsTest, WithPastingChosenATextIsPastedAndTheClipboardGivenBack) {
+    ASSERT_NO_FATAL_FAILURE(savePreference(QStringLiteral("text_insertion"), QStringLiteral("paste")));
+    ASSERT_NO_FATAL_FAILURE(connectAndWaitForMinimise());
+
+    const QString before = QStringLiteral("copied earlier ✓ नमस्ते");
+    const QString copied = m_dir.filePath(QStringLiteral("copied"));
+    {
+        QFile file(copied);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(before.toUtf8());
+    }
+    ASSERT_EQ(probe({QStringLiteral("copy"), windowsPath(copied)}), 0);
+
+    const QString typed = m_dir.filePath(QStringLiteral("typed"));
+    ASSERT_NO_FATAL_FAILURE(startTarget(m_target, QStringLiteral("Scriva target"), typed));
+    const QString sentence = QStringLiteral("नमस्ते, आज मौसम अच्छा है 😀 pasted");
+    m_database.patch(m_mobile, {{"text", sentence.toStdString()}});
+    const QString expected = sentence + QLatin1Char(' ');
+    EXPECT_TRUE(spinUntil([&] { return readFile(typed) == expected; }, 60s))
+        << "received [" << readFile(typed).toStdString() << "]";
+    // The count is written just after the text.
+    const QString changes = typed + QStringLiteral(".changes");
+    spinUntil([&] { return !readFile(changes).isEmpty(); }, 10s);
+    EXPECT_EQ(readFile(changes).toStdString(), "1") << "changes of the edit control: typed, not pasted";
+
+    const QString clipboard = m_dir.filePath(QStringLiteral("clipboard"));
+    EXPECT_TRUE(spinUntil([&] {
+        return probe({QStringLiteral("clipboard"), windowsPath(clipboard)}) == 0 && readFile(clipboard) == before;
+    }, 30s)) << "the clipboard holds [" << readFile(clipboard).toStdString() << "]";
+    EXPECT_FALSE(record().contains("text")) << record().dump();
 }
 
 // Installed for the user with start at sign-in asked for; an upgrade while

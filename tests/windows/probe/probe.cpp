@@ -3,19 +3,38 @@
 //       writes "left top right bottom workLeft workTop workRight workBottom" of
 //       the top-level window titled TITLE and of its monitor's work area to
 //       FILE; exit code 1 when there is no such window.
-//   scriva_probe.exe target FILE
-//       a window with a multi-line edit control that has the keyboard focus;
-//       after every change its whole text is written to FILE as UTF-8.
+//   scriva_probe.exe target FILE [TITLE]
+//       a window (titled TITLE, "Scriva target" by default) with a multi-line
+//       edit control that has the keyboard focus; after every change its whole
+//       text is written to FILE as UTF-8, and the number of changes so far to
+//       FILE.changes (a paste is one change, typing one per key).
+//   scriva_probe.exe front TITLE
+//       brings the top-level window titled TITLE to the foreground; exit code
+//       0 once it is the foreground window, 1 when it does not get there.
+//   scriva_probe.exe minimised TITLE
+//       exit code 0 when the top-level window titled TITLE is minimised.
+//   scriva_probe.exe copy FILE
+//       puts FILE's UTF-8 text on the clipboard (CF_UNICODETEXT).
+//   scriva_probe.exe clipboard FILE
+//       writes the clipboard's CF_UNICODETEXT to FILE as UTF-8; exit code 1
+//       when the clipboard holds no text.
 #include <windows.h>
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cstring>
+#include <cwchar>
 #include <string>
 
 namespace {
 
 std::wstring g_file;
 HWND g_edit = nullptr;
+int g_changes = 0;
+
+// Generous: Wine on a busy machine can be slow to hand over the foreground or
+// to let go of the clipboard.
+constexpr ULONGLONG kLimitMs = 20000;
 
 bool writeFile(const std::wstring& path, const std::string& bytes) {
     // Written beside and moved over, so that a reader never sees half a text.
@@ -29,12 +48,42 @@ bool writeFile(const std::wstring& path, const std::string& bytes) {
     return ok && ::MoveFileExW(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
+bool readFile(const std::wstring& path, std::string& bytes) {
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const DWORD size = ::GetFileSize(file, nullptr);
+    bytes.assign(size == INVALID_FILE_SIZE ? 0 : size, '\0');
+    DWORD read = 0;
+    const bool ok = size != INVALID_FILE_SIZE && ::ReadFile(file, bytes.data(), size, &read, nullptr) && read == size;
+    ::CloseHandle(file);
+    return ok;
+}
+
 std::string utf8(const std::wstring& text) {
     if (text.empty()) return {};
     const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string bytes(static_cast<size_t>(size), '\0');
     ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size, nullptr, nullptr);
     return bytes;
+}
+
+std::wstring utf16(const std::string& bytes) {
+    if (bytes.empty()) return {};
+    const int size = ::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring text(static_cast<size_t>(size), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), size);
+    return text;
+}
+
+// Another program may hold the clipboard open for a moment.
+bool openClipboard() {
+    const ULONGLONG end = ::GetTickCount64() + kLimitMs;
+    while (!::OpenClipboard(nullptr)) {
+        if (::GetTickCount64() >= end) return false;
+        ::Sleep(10);
+    }
+    return true;
 }
 
 LRESULT CALLBACK targetProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -56,6 +105,7 @@ LRESULT CALLBACK targetProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
             std::wstring text(static_cast<size_t>(::GetWindowTextLengthW(g_edit)) + 1, L'\0');
             text.resize(static_cast<size_t>(::GetWindowTextW(g_edit, text.data(), static_cast<int>(text.size()))));
             writeFile(g_file, utf8(text));
+            writeFile(g_file + L".changes", std::to_string(++g_changes));
         }
         return 0;
     case WM_DESTROY:
@@ -65,14 +115,14 @@ LRESULT CALLBACK targetProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
     return ::DefWindowProcW(window, message, wparam, lparam);
 }
 
-int runTarget() {
+int runTarget(const wchar_t* title) {
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = targetProc;
     windowClass.hInstance = ::GetModuleHandleW(nullptr);
     windowClass.lpszClassName = L"ScrivaProbeTarget";
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     if (!::RegisterClassW(&windowClass)) return 1;
-    HWND window = ::CreateWindowExW(0, windowClass.lpszClassName, L"Scriva target", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+    HWND window = ::CreateWindowExW(0, windowClass.lpszClassName, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE,
                                     0, 0, 400, 200, nullptr, nullptr, windowClass.hInstance, nullptr);
     if (!window) return 1;
     ::SetForegroundWindow(window);
@@ -101,6 +151,60 @@ int reportWindow(const wchar_t* title) {
     return writeFile(g_file, line) ? 0 : 1;
 }
 
+// Wine lets any process bring a window forward (Windows would refuse one that
+// is not in the foreground itself); the activation goes to the window's thread.
+int bringToFront(const wchar_t* title) {
+    HWND window = ::FindWindowW(nullptr, title);
+    if (!window) return 1;
+    const ULONGLONG end = ::GetTickCount64() + kLimitMs;
+    ::SetForegroundWindow(window);
+    while (::GetForegroundWindow() != window) {
+        if (::GetTickCount64() >= end) return 1;
+        ::Sleep(10);
+    }
+    return 0;
+}
+
+int copyToClipboard(const std::wstring& path) {
+    std::string bytes;
+    if (!readFile(path, bytes)) return 1;
+    const std::wstring text = utf16(bytes);
+    const SIZE_T size = (text.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, size);
+    if (!memory) return 1;
+    void* target = ::GlobalLock(memory);
+    if (!target) {
+        ::GlobalFree(memory);
+        return 1;
+    }
+    std::memcpy(target, text.c_str(), size);
+    ::GlobalUnlock(memory);
+    if (!openClipboard()) {
+        ::GlobalFree(memory);
+        return 1;
+    }
+    ::EmptyClipboard();
+    const bool taken = ::SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+    if (!taken) ::GlobalFree(memory);
+    ::CloseClipboard();
+    return taken ? 0 : 1;
+}
+
+int writeClipboard(const std::wstring& path) {
+    if (!openClipboard()) return 1;
+    std::wstring text;
+    bool found = false;
+    if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* units = static_cast<const wchar_t*>(::GlobalLock(data))) {
+            text.assign(units, ::wcsnlen(units, ::GlobalSize(data) / sizeof(wchar_t)));
+            found = true;
+            ::GlobalUnlock(data);
+        }
+    }
+    ::CloseClipboard();
+    return found && writeFile(path, utf8(text)) ? 0 : 1;
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
@@ -112,9 +216,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         g_file = arguments[3];
         return reportWindow(arguments[2]);
     }
-    if (command == L"target" && count == 3) {
+    if (command == L"target" && (count == 3 || count == 4)) {
         g_file = arguments[2];
-        return runTarget();
+        return runTarget(count == 4 ? arguments[3] : L"Scriva target");
     }
+    if (command == L"front" && count == 3) return bringToFront(arguments[2]);
+    if (command == L"minimised" && count == 3) {
+        HWND window = ::FindWindowW(nullptr, arguments[2]);
+        return window && ::IsIconic(window) ? 0 : 1;
+    }
+    if (command == L"copy" && count == 3) return copyToClipboard(arguments[2]);
+    if (command == L"clipboard" && count == 3) return writeClipboard(arguments[2]);
     return 2;
 }

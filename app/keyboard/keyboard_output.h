@@ -58,8 +58,6 @@ public:
     void discardRest();
     void setTextInsertion(TextInsertion insertion) { m_insertion = insertion; }
     TextInsertion textInsertion() const { return m_insertion; }
-    // Whether this platform can paste at all.
-    bool canPaste() const { return clipboardPaster() != nullptr; }
 
     // Told when typing pauses in the middle of a text and when it goes on.
     void setPauseListener(PauseListener listener) { m_pauseListener = std::move(listener); }

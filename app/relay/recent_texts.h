@@ -16,7 +16,6 @@ public:
     static constexpr int kLabelLength = 40;  // characters shown of each
 
     void add(const QString& text);
-    void clear() { m_texts.clear(); }
     int size() const { return static_cast<int>(m_texts.size()); }
     // The text at index (0 is the newest); nothing when there is none there.
     std::optional<QString> at(int index) const;

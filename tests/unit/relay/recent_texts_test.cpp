@@ -13,8 +13,6 @@ TEST(RecentTexts, KeepsTheNewestFiveAndShowsTheirBeginnings) {
     EXPECT_EQ(recent.at(4), QStringLiteral("text 3"));
     EXPECT_EQ(recent.at(5), std::nullopt);
     EXPECT_EQ(recent.at(-1), std::nullopt);
-    recent.clear();
-    EXPECT_TRUE(recent.labels().isEmpty());
 }
 
 TEST(RecentTexts, LabelsAreCutAtFortyCharactersAndNeverInsideOne) {

@@ -1,9 +1,9 @@
-// Typing benchmark on X11: LinuxUtils (Scriva's keyboard output) and
-// `xdotool type --delay D` side by side. Both type the same mixed text
+// Typing benchmark on X11: LinuxUtils (Scriva's keyboard output) typing and
+// pasting, and `xdotool type --delay D`, side by side. All put the same mixed text
 // (Devanagari, Latin, digits, punctuation, emoji) into real programs, in
 // turn, run after run, at each delay D (milliseconds per character). Prints
-// per run, and at the end per target and delay with the two tools side by
-// side: characters wrong (edit distance between what was sent and what
+// per run, and at the end per target and delay with the three side by
+// side (pasting takes no delay: it runs at each D all the same): characters wrong (edit distance between what was sent and what
 // arrived), characters per second, and actual over nominal time (nominal:
 // characters × D; at D = 0 there is none, shown as "-"). Run on an X display
 // of its own with IBus running: bench/typing/run.sh does both.
@@ -161,7 +161,17 @@ private:
     std::thread m_thread;
 };
 
-enum class Tool { Scriva, Xdotool };
+enum class Tool { Scriva, Paste, Xdotool };
+constexpr Tool kTools[] = {Tool::Scriva, Tool::Paste, Tool::Xdotool};
+
+const char* toolName(Tool tool) {
+    switch (tool) {
+    case Tool::Scriva: return "scriva";
+    case Tool::Paste: return "paste";
+    case Tool::Xdotool: return "xdotool";
+    }
+    return "";
+}
 
 struct Result {
     int wrong;
@@ -188,7 +198,8 @@ Result measure(Target& target, const QStringList& texts, int delayMs, Tool tool)
     std::optional<scriva::test::BusyCores> busy;
     if (target.starved) busy.emplace(int(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) + 60);
     std::optional<scriva::LinuxUtils> keyboard;
-    if (tool == Tool::Scriva) keyboard.emplace();
+    if (tool != Tool::Xdotool) keyboard.emplace();
+    if (tool == Tool::Paste) keyboard->setTextInsertion(scriva::TextInsertion::Paste);
 
     double seconds = 0;
     {
@@ -197,7 +208,7 @@ Result measure(Target& target, const QStringList& texts, int delayMs, Tool tool)
         if (target.stopped) stops.emplace(static_cast<pid_t>(target.program->processId()), nominal);
         clock.start();
         for (const QString& text : texts) {
-            if (tool == Tool::Scriva) {
+            if (keyboard) {
                 scriva::test::run(keyboard->typeText(text, delayMs), limit);
             } else {
                 QProcess xdotool;
@@ -301,11 +312,11 @@ int benchmark(const QStringList& args) {
         const QStringList texts = target.stopped ? QStringList{text, second} : QStringList{text};
         for (int delay : delays) {
             for (int run = 1; run <= runs; ++run) {
-                for (Tool tool : {Tool::Scriva, Tool::Xdotool}) {
+                for (Tool tool : kTools) {
                     const Result r = measure(target, texts, delay, tool);
                     all[{name, delay, tool}].push_back(r);
-                    std::printf("%-8s %-8s %5d %3d %6d %9.1f %8s\n", qPrintable(name),
-                                tool == Tool::Scriva ? "scriva" : "xdotool", delay, run, r.wrong, r.charsPerSecond,
+                    std::printf("%-8s %-8s %5d %3d %6d %9.1f %8s\n", qPrintable(name), toolName(tool), delay, run,
+                                r.wrong, r.charsPerSecond,
                                 qPrintable(ratioText(r.actualOverNominal)));
                     std::fflush(stdout);
                 }
@@ -316,14 +327,16 @@ int benchmark(const QStringList& args) {
     std::printf("\nsummary over %d runs each: wrong characters (edit distance; worst / mean), characters per\n"
                 "second (mean), actual over nominal time (worst; - at delay 0); ideal/s = 1000 / delay\n",
                 runs);
-    std::printf("%-8s %5s %7s | %-35s | %s\n", "", "", "", "scriva (LinuxUtils)", "xdotool type --delay");
-    std::printf("%-8s %5s %7s | %15s %9s %9s | %15s %9s %9s\n", "target", "delay", "ideal/s", "wrong max/mean",
-                "chars/s", "act/nom", "wrong max/mean", "chars/s", "act/nom");
+    std::printf("%-8s %5s %7s | %-35s | %-35s | %s\n", "", "", "", "scriva (LinuxUtils)", "scriva, pasting",
+                "xdotool type --delay");
+    std::printf("%-8s %5s %7s | %15s %9s %9s | %15s %9s %9s | %15s %9s %9s\n", "target", "delay", "ideal/s",
+                "wrong max/mean", "chars/s", "act/nom", "wrong max/mean", "chars/s", "act/nom", "wrong max/mean",
+                "chars/s", "act/nom");
     for (const QString& name : targets) {
         for (int delay : delays) {
             QString line = QString::asprintf("%-8s %5d %7s |", qPrintable(name), delay,
                                              delay > 0 ? qPrintable(QString::number(1000.0 / delay, 'f', 1)) : "-");
-            for (Tool tool : {Tool::Scriva, Tool::Xdotool}) {
+            for (Tool tool : kTools) {
                 const std::vector<Result>& results = all[{name, delay, tool}];
                 int worst = 0;
                 double wrongSum = 0, rateSum = 0;
@@ -336,7 +349,7 @@ int benchmark(const QStringList& args) {
                 }
                 const double n = double(results.size());
                 line += QString::asprintf(" %6d / %6.1f %9.1f %9s %s", worst, wrongSum / n, rateSum / n,
-                                          qPrintable(ratioText(ratioWorst)), tool == Tool::Scriva ? "|" : "");
+                                          qPrintable(ratioText(ratioWorst)), tool != Tool::Xdotool ? "|" : "");
             }
             while (line.endsWith(u' ')) line.chop(1);
             std::printf("%s\n", qPrintable(line));

@@ -15,13 +15,15 @@ int Scale(int source, double scale_factor) { return static_cast<int>(source * sc
 
 // Per-monitor DPI scaling of the title bar and borders; Windows 10 1607 on.
 void EnableFullDpiSupportIfAvailable(HWND window) {
-    HMODULE user32 = ::LoadLibraryA("User32.dll");
-    if (!user32) return;
     using EnableNonClientDpiScaling = BOOL(WINAPI*)(HWND);
-    auto enable = reinterpret_cast<EnableNonClientDpiScaling>(
-        reinterpret_cast<void*>(::GetProcAddress(user32, "EnableNonClientDpiScaling")));
+    // Looked up once; user32 stays loaded for the life of the process.
+    static const auto enable = [] {
+        HMODULE user32 = ::LoadLibraryA("User32.dll");
+        return user32 ? reinterpret_cast<EnableNonClientDpiScaling>(
+                            reinterpret_cast<void*>(::GetProcAddress(user32, "EnableNonClientDpiScaling")))
+                      : nullptr;
+    }();
     if (enable) enable(window);
-    ::FreeLibrary(user32);
 }
 
 void RegisterWindowClass(WNDPROC procedure) {

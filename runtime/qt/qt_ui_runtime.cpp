@@ -69,16 +69,17 @@ void QtViewController::forceRedraw() {
 
 unsigned QtUiRuntime::monitorDpi(NativeMonitor monitor) {
 #ifdef Q_OS_WIN
-    // GetDpiForMonitor lives in shcore.dll from Windows 8.1 on.
+    // GetDpiForMonitor lives in shcore.dll from Windows 8.1 on. Looked up
+    // once: the library stays loaded for the life of the process.
     using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
-    if (HMODULE shcore = LoadLibraryA("shcore.dll")) {
-        auto getDpi = reinterpret_cast<GetDpiForMonitorFn>(
-            reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")));
-        UINT x = 96, y = 96;
-        const bool ok = getDpi && SUCCEEDED(getDpi(reinterpret_cast<HMONITOR>(monitor), 0, &x, &y));
-        FreeLibrary(shcore);
-        if (ok) return x;
-    }
+    static const auto getDpi = [] {
+        HMODULE shcore = LoadLibraryA("shcore.dll");
+        return shcore ? reinterpret_cast<GetDpiForMonitorFn>(
+                            reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")))
+                      : nullptr;
+    }();
+    UINT x = 96, y = 96;
+    if (getDpi && SUCCEEDED(getDpi(reinterpret_cast<HMONITOR>(monitor), 0, &x, &y))) return x;
     HDC screen = GetDC(nullptr);
     const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
     ReleaseDC(nullptr, screen);

@@ -9,7 +9,7 @@
 #include <QScreen>
 
 #ifdef Q_OS_WIN
-#include <windows.h>
+#include "win32/dpi.h"
 #endif
 
 Q_LOGGING_CATEGORY(lcRuntime, "scriva.runtime")
@@ -69,21 +69,7 @@ void QtViewController::forceRedraw() {
 
 unsigned QtUiRuntime::monitorDpi(NativeMonitor monitor) {
 #ifdef Q_OS_WIN
-    // GetDpiForMonitor lives in shcore.dll from Windows 8.1 on. Looked up
-    // once: the library stays loaded for the life of the process.
-    using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
-    static const auto getDpi = [] {
-        HMODULE shcore = LoadLibraryA("shcore.dll");
-        return shcore ? reinterpret_cast<GetDpiForMonitorFn>(
-                            reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")))
-                      : nullptr;
-    }();
-    UINT x = 96, y = 96;
-    if (getDpi && SUCCEEDED(getDpi(reinterpret_cast<HMONITOR>(monitor), 0, &x, &y))) return x;
-    HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
-    ReleaseDC(nullptr, screen);
-    return static_cast<unsigned>(dpi);
+    return win32::MonitorDpi(reinterpret_cast<HMONITOR>(monitor));
 #else
     (void)monitor;
     ensureGuiApplication();

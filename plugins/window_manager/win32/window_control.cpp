@@ -1,5 +1,8 @@
 #include "window_control.h"
 
+// By path: the Wine tests build this file without the runtime's include folder.
+#include "../../../runtime/win32/dpi.h"
+
 #include <shobjidl.h>
 
 #include <cmath>
@@ -8,19 +11,6 @@
 namespace scriva::win32 {
 
 namespace {
-
-UINT DpiOf(HWND window) {
-    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-    static const auto get_dpi_for_window = reinterpret_cast<GetDpiForWindowFn>(
-        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
-    if (get_dpi_for_window) {
-        if (const UINT dpi = get_dpi_for_window(window)) return dpi;
-    }
-    HDC screen = ::GetDC(nullptr);
-    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSX);
-    ::ReleaseDC(nullptr, screen);
-    return dpi > 0 ? static_cast<UINT>(dpi) : 96;
-}
 
 bool IsSizingBorder(LRESULT hit) {
     switch (hit) {
@@ -42,7 +32,7 @@ HWND WindowControl::Window() const {
     return window;
 }
 
-double WindowControl::ScaleFactor() const { return DpiOf(Window()) / 96.0; }
+double WindowControl::ScaleFactor() const { return runtime::win32::WindowDpi(Window()) / 96.0; }
 
 int WindowControl::ToPhysical(double logical) const { return static_cast<int>(std::lround(logical * ScaleFactor())); }
 
@@ -57,7 +47,7 @@ std::optional<LRESULT> WindowControl::HandleTopLevelMessage(HWND window, UINT me
         if (!m_minimumSize && !m_maximumSize && m_resizable) return std::nullopt;
         auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
         if (!info) return std::nullopt;  // sent by hand without the structure
-        const double scale = DpiOf(window) / 96.0;
+        const double scale = runtime::win32::WindowDpi(window) / 96.0;
         auto physical = [scale](LONG logical) { return static_cast<LONG>(std::lround(logical * scale)); };
         if (m_minimumSize) info->ptMinTrackSize = {physical(m_minimumSize->cx), physical(m_minimumSize->cy)};
         if (m_maximumSize) info->ptMaxTrackSize = {physical(m_maximumSize->cx), physical(m_maximumSize->cy)};

@@ -4,6 +4,7 @@
 #include "../../../runtime/win32/dpi.h"
 
 #include <shobjidl.h>
+#include <wrl/client.h>
 
 #include <cmath>
 #include <stdexcept>
@@ -168,10 +169,10 @@ void WindowControl::SetBackgroundColor(BYTE /*alpha*/, BYTE red, BYTE green, BYT
 
 void WindowControl::SetSkipTaskbar(bool skip) {
     HWND window = Window();
-    ITaskbarList* taskbar = nullptr;
+    Microsoft::WRL::ComPtr<ITaskbarList> taskbar;
     // Without a task bar (no shell running) there is nothing to leave out.
     if (FAILED(::CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList,
-                                  reinterpret_cast<void**>(&taskbar))) ||
+                                  reinterpret_cast<void**>(taskbar.GetAddressOf()))) ||
         !taskbar) {
         return;
     }
@@ -182,7 +183,6 @@ void WindowControl::SetSkipTaskbar(bool skip) {
             taskbar->AddTab(window);
         }
     }
-    taskbar->Release();
 }
 
 void WindowControl::SetTitle(const std::wstring& title) { ::SetWindowTextW(Window(), title.c_str()); }

@@ -1,5 +1,6 @@
 #include "win32_window.h"
 
+#include "resources/resource.h"
 #include "system_theme.h"
 #include "ui_runtime.h"
 
@@ -33,7 +34,7 @@ void RegisterWindowClass(WNDPROC procedure) {
     window_class.cbClsExtra = 0;
     window_class.cbWndExtra = 0;
     window_class.hInstance = ::GetModuleHandleW(nullptr);
-    window_class.hIcon = ::LoadIconW(window_class.hInstance, MAKEINTRESOURCEW(101));
+    window_class.hIcon = ::LoadIconW(window_class.hInstance, MAKEINTRESOURCEW(IDI_APP_ICON));
     window_class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     window_class.hbrBackground = nullptr;
     window_class.lpszMenuName = nullptr;

@@ -14,5 +14,6 @@ ctest --preset ci --no-tests=error "$@"
 if [ "${SCRIVA_SKIP_SANITIZERS:-0}" != 1 ]; then
   cmake --preset asan
   cmake --build build-asan --target scriva_unit_integration_tests
-  ASAN_OPTIONS=detect_leaks=0 ctest --preset asan --no-tests=error
+  # Leaks count too: a coroutine that a test leaves waiting shows up as one.
+  ASAN_OPTIONS=detect_leaks=1 ctest --preset asan --no-tests=error
 fi

@@ -200,6 +200,7 @@ TEST_F(HomeRelayTest, PauseKeepsTextsInTheRecordPastingIsKeptAndTakenTextsAreRec
     }
     EXPECT_EQ(f.state().recentTexts().labels(), (QStringList{"three", "two lines", "one", "while paused"}))
         << "newest first, as typed";
+    ASSERT_TRUE(spinUntil([&] { return !f.keyboard->typing(); }));
 
     f.state().setPasting(true);
     EXPECT_TRUE(f.state().pasting());

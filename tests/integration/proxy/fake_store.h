@@ -22,12 +22,14 @@ public:
         QString problem;  // every operation fails with it
         int reads = 0;
         int readsAnswered = 0;
+        int busy = 0;  // operations not yet answered
     };
     explicit FakeStore(std::shared_ptr<State> state) : m_state(std::move(state)) {}
 
     QCoro::Task<Read> read(QString entry) override {
         const auto state = m_state;
         ++state->reads;
+        const Busy busy(*state);
         if (!state->atOnce) co_await later();
         Read result;
         result.problem = state->problem;
@@ -39,18 +41,28 @@ public:
     }
     QCoro::Task<QString> write(QString entry, ProxyLogin login) override {
         const auto state = m_state;
+        const Busy busy(*state);
         if (!state->atOnce) co_await later();
         if (state->problem.isEmpty()) state->entries[entry] = login;
         co_return state->problem;
     }
     QCoro::Task<QString> remove(QString entry) override {
         const auto state = m_state;
+        const Busy busy(*state);
         if (!state->atOnce) co_await later();
         if (state->problem.isEmpty()) state->entries.erase(entry);
         co_return state->problem;
     }
 
 private:
+    struct Busy {
+        explicit Busy(State& s) : state(s) { ++state.busy; }
+        ~Busy() { --state.busy; }
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+        State& state;
+    };
+
     static QCoro::Task<> later() {
         QTimer timer;
         timer.setSingleShot(true);

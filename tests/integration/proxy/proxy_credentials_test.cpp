@@ -52,6 +52,9 @@ protected:
         proxyPort = proxy.port();
     }
     void TearDown() override {
+        // A store operation still waiting when a test ends would never be
+        // resumed, and its coroutine would be reported as a leak.
+        EXPECT_TRUE(spinUntil([&] { return store->busy == 0; }));
         SessionDatabase().put(kMobile, nullptr);
         // Qt's own lines included: it names the proxy user when it replaces
         // a cached login.

@@ -54,7 +54,7 @@ void requireValidNumber(const QString& mobile) {
     if (!isValidMobileNumber(mobile)) throw SessionError("the mobile number is not ten digits");
 }
 
-// The text routines share one prefix; this says that the clear failed, not the read.
+// Follows log_prefix::kClearText, which has the read's words: says that the clear failed.
 constexpr char kClearingTheText[] = "clearing the typed text failed: ";
 
 // The TLS handshake failed: the server's certificate was not trusted, or the
@@ -236,7 +236,7 @@ QCoro::Task<bool> SessionLink::updateServerStatus(QString mobile, QString connec
 QCoro::Task<bool> SessionLink::clearText(QString mobile) {
     Json body;
     body[record::kText] = nullptr;
-    co_return co_await patch(std::move(mobile), compact(body), log_prefix::kFetchText, kClearingTheText);
+    co_return co_await patch(std::move(mobile), compact(body), log_prefix::kClearText, kClearingTheText);
 }
 
 QCoro::Task<TextClear> SessionLink::clearTextIfUnchanged(QString mobile, QByteArray etag) {
@@ -251,7 +251,7 @@ QCoro::Task<TextClear> SessionLink::clearTextIfUnchanged(QString mobile, QByteAr
         if (answer.status == 412) co_return TextClear::Changed;
         throw SessionError(QStringLiteral("answered status %1").arg(answer.status).toStdString());
     } catch (const SessionError& error) {
-        logRequestFailure(log_prefix::kFetchText, QString::fromStdString(error.what()), kClearingTheText);
+        logRequestFailure(log_prefix::kClearText, QString::fromStdString(error.what()), kClearingTheText);
         co_return TextClear::Failed;
     }
 }

@@ -20,6 +20,9 @@ inline constexpr char kUpdateStatus[] = "Update status error: ";
 inline constexpr char kUpdateServerStatus[] = "Update server status error: ";
 inline constexpr char kCheckDictoStatus[] = "Error checking dicto_status: ";
 inline constexpr char kFetchText[] = "Error fetching text: ";
+// The clears log under the read's words, followed by a step that names the
+// clear: every failure on a text's way through, read or clear, starts alike.
+inline constexpr const char* kClearText = kFetchText;
 inline constexpr char kLoginLookup[] = "Login lookup error: ";
 }  // namespace log_prefix
 
@@ -97,10 +100,10 @@ public:
     // PUT null to the text with if-match: etag, so the database removes the
     // text only while it still holds the value that etag names. Repeating it
     // is safe: it can never erase another text. Failures logged with
-    // "Error fetching text: ".
+    // "Error fetching text: clearing the typed text failed: " (kClearText).
     QCoro::Task<TextClear> clearTextIfUnchanged(QString mobile, QByteArray etag);
     // PATCH text = null, for a database that gives no ETag; failures logged
-    // with "Error fetching text: ".
+    // as for clearTextIfUnchanged.
     QCoro::Task<bool> clearText(QString mobile);
 
     std::chrono::milliseconds deadline() const { return m_deadline; }

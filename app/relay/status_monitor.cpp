@@ -19,22 +19,22 @@ StatusRow statusRowFor(const std::optional<QString>& dictoStatus) {
     } rows[] = {
         {record::kConnectCom,
          {true, kReadyToType, record::kTypingMood, record::kOnline}},
-        {record::kHomePage,
-         {false, QT_TRANSLATE_NOOP("StatusMonitor", "🟡 The 'Dicto' app is on the homepage"), record::kHomepage,
-          record::kOnline}},
+        {record::kDictoHomePage,
+         {false, QT_TRANSLATE_NOOP("StatusMonitor", "🟡 The 'Dicto' app is on the homepage"),
+          record::kScrivaHomepage, record::kOnline}},
         {record::kConnectApp,
-         {false, QT_TRANSLATE_NOOP("StatusMonitor", "🔵 The 'Dicto' app is in App Mode"), record::kHomepage,
-          record::kOffline}},
+         {false, QT_TRANSLATE_NOOP("StatusMonitor", "🔵 The 'Dicto' app is in App Mode"),
+          record::kScrivaHomepage, record::kOffline}},
         {record::kBackground,
          {false, QT_TRANSLATE_NOOP("StatusMonitor", "🔴 The 'Dicto' app is closed or in the background"),
-          record::kHomepage, record::kOffline}},
+          record::kScrivaHomepage, record::kOffline}},
     };
     if (dictoStatus) {
         for (const auto& entry : rows) {
             if (*dictoStatus == QLatin1String(entry.dictoStatus)) return entry.row;
         }
     }
-    return {false, nullptr, record::kHomepage, record::kOffline};
+    return {false, nullptr, record::kScrivaHomepage, record::kOffline};
 }
 
 QString statusDetailText(const char* detail) {
@@ -94,7 +94,7 @@ void StatusMonitor::answer(const StatusCheck& check) {
 }
 
 void StatusMonitor::answerFailure() {
-    writeStatus(QLatin1String(record::kOffline), QString::fromUtf8(record::kHomepage));
+    writeStatus(QLatin1String(record::kOffline), QString::fromUtf8(record::kScrivaHomepage));
 }
 
 void StatusMonitor::writeStatus(const QString& connectionStatus, std::optional<QString> scrivaStatus) {

@@ -18,14 +18,14 @@ inline constexpr char kWinStatus[] = "Win_Status";
 
 // dicto_status values written by the phone app.
 inline constexpr char kConnectCom[] = "connectCom";
-inline constexpr char kHomePage[] = "HomePage";
+inline constexpr char kDictoHomePage[] = "HomePage";
 inline constexpr char kConnectApp[] = "connectApp";
 inline constexpr char kBackground[] = "Background";
 
 // Values this program writes.
 inline constexpr char kLoginPage[] = "LoginPage";
 inline constexpr char kTypingMood[] = "Typing Mood";
-inline constexpr char kHomepage[] = "Homepage";  // this program's own state: lower-case p
+inline constexpr char kScrivaHomepage[] = "Homepage";  // lower-case p, unlike the phone's "HomePage"
 inline constexpr char kOffline[] = "offline";
 inline constexpr char kOnline[] = "Online";
 inline constexpr char kWindows[] = "Windows";

@@ -31,7 +31,10 @@ inline constexpr char kOnline[] = "Online";
 inline constexpr char kWindows[] = "Windows";
 }  // namespace record
 
-// A session record or text answer that does not have the expected shape.
+// A session request that could not be sent or failed: no answer before the
+// deadline, a network error, a status that was not expected, a number that is
+// not ten digits, or an answer (record or text) without the expected shape.
+// what() goes to the debug log, so it never holds the number or dictated text.
 class SessionError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -87,8 +87,7 @@ Configuration parseConfiguration(const QByteArray& json, const QString& sourceNa
                                         "only for a database on this computer: localhost, "
                                         "127.0.0.1 or ::1)"));
     }
-    config.databaseBaseUrl = databaseUrl;
-    while (config.databaseBaseUrl.endsWith(QLatin1Char('/'))) config.databaseBaseUrl.chop(1);
+    config.databaseBaseUrl = withoutTrailingSlashes(databaseUrl);
 
     if (const auto deadline = object.find("requestDeadlineMs"); deadline != object.end()) {
         const double ms = deadline->is_number() ? deadline->get<double>() : -1;
@@ -144,6 +143,11 @@ Configuration loadConfiguration(const std::optional<QString>& commandLinePath) {
         fail(*path, QStringLiteral("cannot be read (%1)").arg(file.errorString()));
     }
     return parseConfiguration(file.readAll(), *path);
+}
+
+QString withoutTrailingSlashes(QString address) {
+    while (address.endsWith(QLatin1Char('/'))) address.chop(1);
+    return address;
 }
 
 std::optional<QString> configArgument(const QStringList& arguments) {

@@ -41,6 +41,10 @@ std::optional<QString> findConfigurationFile(const std::optional<QString>& comma
 // findConfigurationFile + read + parseConfiguration. Throws ConfigurationError.
 Configuration loadConfiguration(const std::optional<QString>& commandLinePath);
 
+// The address without its trailing slashes, so that request paths can be
+// appended with one slash of their own.
+QString withoutTrailingSlashes(QString address);
+
 // The value of "--config FILE" or "--config=FILE" in an argument list, if any.
 std::optional<QString> configArgument(const QStringList& arguments);
 

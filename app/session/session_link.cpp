@@ -1,5 +1,6 @@
 #include "session_link.h"
 
+#include "configuration.h"
 #include "session_log.h"
 
 #include <QCoreApplication>
@@ -96,9 +97,9 @@ void logRequestFailure(const char* prefix, const QString& error, const char* ste
 
 SessionLink::SessionLink(QNetworkAccessManager* network, QString databaseBaseUrl,
                          std::chrono::milliseconds deadline)
-    : m_network(network), m_baseUrl(std::move(databaseBaseUrl)), m_deadline(deadline) {
-    while (m_baseUrl.endsWith(QLatin1Char('/'))) m_baseUrl.chop(1);
-}
+    : m_network(network),
+      m_baseUrl(withoutTrailingSlashes(std::move(databaseBaseUrl))),
+      m_deadline(deadline) {}
 
 QUrl SessionLink::recordAddress(const QString& mobile) const {
     return QUrl(m_baseUrl + QLatin1String("/sessions/") + mobile + QLatin1String(".json"));

@@ -1,4 +1,5 @@
 #include "configuration.h"
+#include "session_link.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -35,6 +36,25 @@ TEST(Configuration, AcceptsLoopbackHttpForLocalDatabases) {
                             "http://127.5.6.7"}) {
         const QByteArray json = QByteArray(R"({"databaseURL":")") + url + R"("})";
         EXPECT_NO_THROW(parseConfiguration(json, "c.json")) << url;
+    }
+}
+
+// The configuration's base address (see above) and one handed to SessionLink
+// directly both end with no slash, so each request path has exactly one.
+TEST(Configuration, DatabaseAddressesLoseTheirTrailingSlashes) {
+    const struct {
+        const char* given;
+        const char* base;
+    } cases[] = {
+        {"https://a.firebaseio.com", "https://a.firebaseio.com"},
+        {"https://a.firebaseio.com/", "https://a.firebaseio.com"},
+        {"http://127.0.0.1:9000///", "http://127.0.0.1:9000"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(withoutTrailingSlashes(c.given), c.base) << c.given;
+        EXPECT_EQ(SessionLink(nullptr, c.given).recordAddress("0123456789"),
+                  QUrl(QLatin1String(c.base) + "/sessions/0123456789.json"))
+            << c.given;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "home_page_state.h"
 
 #include "background_task.h"
+#include "bounded_wait.h"
 #include "screens_log.h"
 
 #include <QCoro/QCoroTimer>
@@ -38,23 +39,6 @@ QString blockNotice(TypingBlock block) {
             "The rest of a text waits for the window it began in. Click back into it, or choose Type the rest here.");
     }
     return {};
-}
-
-// Whether task completes within limit; the task goes on either way.
-QCoro::Task<bool> completesWithin(QCoro::Task<bool> task, std::chrono::milliseconds limit) {
-    auto timer = std::make_shared<QTimer>();
-    timer->setSingleShot(true);
-    auto finished = std::make_shared<bool>(false);
-    auto watch = [](QCoro::Task<bool> t, std::shared_ptr<QTimer> wake,
-                    std::shared_ptr<bool> done) -> QCoro::Task<> {
-        co_await std::move(t);
-        *done = true;
-        wake->start(0);
-    };
-    timer->start(limit);
-    startInBackground(lcScreens(), "A bounded wait", watch(std::move(task), timer, finished));
-    if (!*finished) co_await qCoro(timer.get()).waitForTimeout();
-    co_return *finished;
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ class QtEngine;
 // The screens library provides it as app/screens/register_screens.h:
 //     namespace scriva { void registerScreens(ScreenNavigator&, AppServices&); }
 // and the library's entry (app/entry) hands it over. Each screen is a QML
-// file and a state factory; the first screen is MyDesktopApp::homeScreen():
+// file and a state factory; the first screen is MyDesktopApp::firstScreen():
 //     navigator.registerScreen("HomePage",
 //         {QUrl("qrc:/scriva/screens/HomePage.qml"), [&services](const QVariantMap& properties) {
 //              return new HomePageState(services, properties.value("mobileNumber").toString());

@@ -44,7 +44,7 @@ void MyDesktopApp::run() {
         return;
     }
     m_navigator.setHost(host);
-    m_navigator.replaceWith(homeScreen());
+    m_navigator.replaceWith(firstScreen());
 }
 
 }  // namespace scriva

@@ -26,7 +26,7 @@ public:
     static constexpr QRgb seedColor = 0xFF2E7D32;
     static QString fontFamily() { return QStringLiteral("Roboto"); }
     static QLocale locale() { return QLocale(QLocale::English, QLocale::UnitedStates); }
-    static QString homeScreen() { return QStringLiteral("SplashScreen"); }
+    static QString firstScreen() { return QStringLiteral("SplashScreen"); }
 
     MyDesktopApp(runtime::QtEngine& engine, ScreenNavigator& navigator, QObject* parent = nullptr);
 

@@ -2,22 +2,16 @@
 
 #include "error_trap.h"
 #include "keyboard_log.h"
+#include "process_probe.h"
 
 #include <algorithm>
-#include <cstring>
 #include <random>
-#include <string>
 #include <unordered_set>
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 // X11 headers last: their macros (None, Bool, KeyPress...) clash with Qt's names.
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/extensions/XRes.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -203,20 +197,16 @@ SpareKeycodeTypist::SpareKeycodeTypist(_XDisplay* display, void* xkb, int xkbEve
       m_xkb(xkb),
       m_xkbEventBase(xkbEventBase),
       m_owner(owner),
+      m_landing(display, [this] { readEvents(); }),
       m_keycodes(std::move(keycodes)),
       m_symbols(m_keycodes.size()) {
     for (auto& symbols : m_symbols) symbols.fill(NoSymbol);
     ErrorTrap trap(m_display);
     m_protocolsAtom = XInternAtom(m_display, "WM_PROTOCOLS", False);
     m_pingAtom = XInternAtom(m_display, "_NET_WM_PING", False);
-    // The modifiers held come as events: asked before every character,
-    // they then cost no round trip to the server.
-    XkbSelectEventDetails(m_display, XkbUseCoreKbd, XkbStateNotify, XkbModifierBaseMask, XkbModifierBaseMask);
     // Programs answer a ping by sending it to the root window, to those who
     // listen there: GTK to its substructure, Qt to its structure.
     XSelectInput(m_display, DefaultRootWindow(m_display), StructureNotifyMask | SubstructureNotifyMask);
-    XkbStateRec state{};
-    if (XkbGetState(m_display, XkbUseCoreKbd, &state) == Success) m_baseModifiers = state.base_mods;
     m_restoreTimer.setSingleShot(true);
     m_restoreTimer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_restoreTimer, &QTimer::timeout, [this] { restoreMapWhenCaughtUp(); });
@@ -413,54 +403,24 @@ bool SpareKeycodeTypist::readersCaughtUp(Clock::time_point now) {
     return all;
 }
 
-namespace {
-
-enum class Activity { Asleep, Busy, Stopped, Gone };
-
-Activity activityOf(long pid) {
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    DIR* directory = opendir(tasks.c_str());
-    if (!directory) return Activity::Gone;
-    bool busy = false, stopped = false;
-    while (const dirent* entry = readdir(directory)) {
-        if (entry->d_name[0] == '.') continue;
-        const int file = ::open((tasks + '/' + entry->d_name + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
-        if (file < 0) continue;  // the thread has just ended
-        char stat[512];
-        const ssize_t length = ::read(file, stat, sizeof stat - 1);
-        ::close(file);
-        if (length <= 0) continue;
-        stat[length] = 0;
-        // "tid (name) S ...": the name may hold anything, the state follows its last ')'.
-        const char* nameEnd = std::strrchr(stat, ')');
-        const char state = nameEnd && nameEnd[1] == ' ' ? nameEnd[2] : 'R';
-        if (state == 'T' || state == 't') stopped = true;
-        else if (state != 'S' && state != 'I' && state != 'Z' && state != 'X') busy = true;  // R, D, ...
-    }
-    closedir(directory);
-    return stopped ? Activity::Stopped : busy ? Activity::Busy : Activity::Asleep;
-}
-
-}  // namespace
-
 bool SpareKeycodeTypist::caughtUp(long pid, Reader& reader, Clock::time_point now) {
     if (reader.caughtUp) return true;
     // Its answer comes once it has handled every key before the ping.
     if (reader.pingWindow && !reader.pingSent) sendPing(reader);
     if (now - reader.lookedAt >= lookAtReadersEvery) {
         reader.lookedAt = Clock::now();
-        const Activity activity = activityOf(pid);
+        const ProcessActivity activity = activityOf(pid);
         // One that answers no ping: asleep after every key reached it, it has
         // handled them all. Asleep again after one more round trip, so that
         // events the server had yet to write it (its connection full while it
         // was stopped) have not come meanwhile.
         const auto delivered = reader.inputMethod ? m_forwardedAt : m_deliveredAt;
-        bool asleep = activity == Activity::Asleep && delivered && reader.lookedAt >= *delivered;
+        bool asleep = activity == ProcessActivity::Asleep && delivered && reader.lookedAt >= *delivered;
         if (asleep && !reader.pingWindow) {
             XSync(m_display, False);
-            asleep = activityOf(pid) == Activity::Asleep;
+            asleep = activityOf(pid) == ProcessActivity::Asleep;
         }
-        reader.caughtUp = activity == Activity::Gone || (!reader.pingWindow && asleep);
+        reader.caughtUp = activity == ProcessActivity::Gone || (!reader.pingWindow && asleep);
     }
     // Only a text that waits is worth the risk; putting the map back can wait as long as it takes.
     if (reader.caughtUp || m_texts.empty() || now - m_lastSentAt < readerLimit) return reader.caughtUp;
@@ -485,52 +445,10 @@ void SpareKeycodeTypist::sendPing(Reader& reader) {
 }
 
 std::optional<TypingBlock> SpareKeycodeTypist::blockedNow() {
-    ErrorTrap trap(m_display);
-    Window focus = None;
-    int revertTo = 0;
-    XGetInputFocus(m_display, &focus, &revertTo);
-    if (focus == None) return TypingBlock::NoFocus;
-    const Window root = DefaultRootWindow(m_display);
-    if (focus == PointerRoot || focus == root) {
-        // Keys go to the window under the pointer: none when it is over the desktop.
-        Window pointerRoot = None, child = None;
-        int rootX = 0, rootY = 0, x = 0, y = 0;
-        unsigned int mask = 0;
-        XQueryPointer(m_display, root, &pointerRoot, &child, &rootX, &rootY, &x, &y, &mask);
-        if (child == None) return TypingBlock::NoFocus;
-        focus = child;
-        // The deepest window there is the one whose program gets the keys.
-        for (int depth = 0; depth < 16 && child != None; ++depth) {
-            if (!XQueryPointer(m_display, focus, &pointerRoot, &child, &rootX, &rootY, &x, &y, &mask)) break;
-            if (child != None) focus = child;
-        }
-    }
-    if (focus != m_lastFocus) {
-        m_focusPid = clientProcess(focus);
-        m_focusPingWindow = pingWindowOf(focus);
-        m_focusTopLevel = topLevelOf(focus);
-        m_lastFocus = focus;
-    }
-    std::optional<TypingBlock> block;
-    if (m_focusPid == static_cast<long>(getpid())) block = TypingBlock::OwnWindow;
-    else if (modifierHeld()) block = TypingBlock::ModifierHeld;
+    const std::optional<TypingBlock> block = m_landing.whyKeysWouldNotLand();
     // While typing waits, the user may type: their keys get their own state.
     if (block) restoreLockedState();
     return block;
-}
-
-long SpareKeycodeTypist::clientProcess(unsigned long window) {
-    // The X server knows the process of each local client (X-Resource):
-    // 0 for one on another computer, or where the server cannot tell.
-    XResClientIdSpec spec{window, XRES_CLIENT_ID_PID_MASK};
-    long count = 0;
-    XResClientIdValue* values = nullptr;
-    long pid = 0;
-    if (XResQueryClientIds(m_display, 1, &spec, &count, &values) == Success) {
-        for (long i = 0; i < count && pid <= 0; ++i) pid = XResGetClientPid(&values[i]);
-        XResClientIdsDestroy(count, values);
-    }
-    return std::max(pid, 0L);
 }
 
 std::vector<long> SpareKeycodeTypist::inputMethodServers() {
@@ -541,44 +459,9 @@ std::vector<long> SpareKeycodeTypist::inputMethodServers() {
     for (const unsigned long selection : longs(m_display, DefaultRootWindow(m_display), property, XA_ATOM)) {
         const Window owner = XGetSelectionOwner(m_display, selection);
         if (owner == None) continue;
-        if (const long pid = clientProcess(owner); pid > 0) servers.push_back(pid);
+        if (const long pid = m_landing.clientProcess(owner); pid > 0) servers.push_back(pid);
     }
     return servers;
-}
-
-unsigned long SpareKeycodeTypist::topLevelOf(unsigned long window) {
-    const Window root = DefaultRootWindow(m_display);
-    for (int depth = 0; depth < 32 && window != None && window != root; ++depth) {
-        Window treeRoot = None, parent = None;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(m_display, window, &treeRoot, &parent, &children, &count)) return 0;  // gone meanwhile
-        if (children) XFree(children);
-        if (parent == root) return window;
-        window = parent;
-    }
-    return 0;
-}
-
-unsigned long SpareKeycodeTypist::pingWindowOf(unsigned long window) {
-    // The first window on the way up to the root whose WM_PROTOCOLS name _NET_WM_PING.
-    const Window root = DefaultRootWindow(m_display);
-    for (int depth = 0; depth < 16 && window != None && window != root; ++depth) {
-        Atom* protocols = nullptr;
-        int count = 0;
-        if (XGetWMProtocols(m_display, window, &protocols, &count)) {
-            const bool answers = std::find(protocols, protocols + count, m_pingAtom) != protocols + count;
-            XFree(protocols);
-            if (answers) return window;
-        }
-        Window parentRoot = None, parent = None;
-        Window* children = nullptr;
-        unsigned int childCount = 0;
-        if (!XQueryTree(m_display, window, &parentRoot, &parent, &children, &childCount)) break;
-        if (children) XFree(children);
-        window = parent;
-    }
-    return 0;
 }
 
 void SpareKeycodeTypist::readEvents() {
@@ -587,7 +470,7 @@ void SpareKeycodeTypist::readEvents() {
         XNextEvent(m_display, &event);
         const auto* xkbEvent = reinterpret_cast<const XkbEvent*>(&event);
         if (event.type == m_xkbEventBase && xkbEvent->any.xkb_type == XkbStateNotify) {
-            m_baseModifiers = xkbEvent->state.base_mods;
+            m_landing.noteHeldModifiers(xkbEvent->state.base_mods);
         } else if (event.type == ClientMessage && event.xclient.message_type == m_protocolsAtom &&
                    event.xclient.window == DefaultRootWindow(m_display)) {
             // A program's answer to a ping: it has handled every key sent before it.
@@ -597,12 +480,6 @@ void SpareKeycodeTypist::readEvents() {
             }
         }
     }
-}
-
-bool SpareKeycodeTypist::modifierHeld() {
-    readEvents();
-    // Lock (Caps Lock) changes nothing while its key is down.
-    return (m_baseModifiers & ~LockMask) != 0;
 }
 
 void SpareKeycodeTypist::setLockedState(const Place& place) {
@@ -665,7 +542,9 @@ void SpareKeycodeTypist::noteSent() {
         reader.pingSent = 0;
     }
     for (long pid : m_inputMethodServers) m_readers[pid].inputMethod = true;
-    if (m_focusPid > 0) m_readers[m_focusPid].pingWindow = m_focusPingWindow;
+    if (const long pid = m_landing.focusProcess(); pid > 0) {
+        m_readers[pid].pingWindow = m_landing.focusPingWindow();
+    }
 }
 
 void SpareKeycodeTypist::textEnded(std::span<const TypedCharacter> text) {

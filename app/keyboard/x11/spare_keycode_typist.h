@@ -1,5 +1,6 @@
 #pragma once
 
+#include "landing_check.h"
 #include "typing.h"
 
 #include <QTimer>
@@ -71,7 +72,7 @@ public:
     std::optional<TypingBlock> blockedNow() override;
     // The top-level window (a child of the root) of the focus window that
     // blockedNow() looked at: the window manager's frame where there is one.
-    std::uint64_t focusedWindow() override { return m_focusTopLevel; }
+    std::uint64_t focusedWindow() override { return m_landing.focusTopLevel(); }
     std::chrono::milliseconds delayBefore(std::span<const TypedCharacter> upcoming) override;
     bool sendCharacter(const TypedCharacter& character) override;
     void textEnded(std::span<const TypedCharacter> text) override;
@@ -130,12 +131,8 @@ private:
     void restoreMapWhenCaughtUp();
     void restoreMap();
     void releaseClaim();
-    long clientProcess(unsigned long window);
-    unsigned long pingWindowOf(unsigned long window);
-    unsigned long topLevelOf(unsigned long window);
     void readEvents();
     std::vector<long> inputMethodServers();
-    bool modifierHeld();
 
     _XDisplay* m_display;
     void* m_xkb;  // XkbDescPtr: the client copy of the keyboard map
@@ -143,7 +140,7 @@ private:
     unsigned long m_owner;  // our window, named in the claim: gone when our connection is
     unsigned long m_protocolsAtom = 0;  // WM_PROTOCOLS
     unsigned long m_pingAtom = 0;       // _NET_WM_PING
-    unsigned int m_baseModifiers = 0;  // modifiers of the keys held down, kept from XKB's events
+    LandingCheck m_landing;
 
     std::vector<unsigned char> m_keycodes;
     std::vector<std::array<unsigned long, perKeycode>> m_symbols;  // per keycode: [group * levels + level]
@@ -165,12 +162,6 @@ private:
     LockedState m_lockedState;               // ours, while m_userState is set
 
     QTimer m_restoreTimer;
-    // The focus window last looked at, its program (0: unknown, or on another
-    // computer) and the window of it that answers pings.
-    unsigned long m_lastFocus = 0;
-    long m_focusPid = 0;
-    unsigned long m_focusPingWindow = 0;
-    unsigned long m_focusTopLevel = 0;
     unsigned long m_lastPing = 0;
 };
 

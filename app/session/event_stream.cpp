@@ -172,7 +172,9 @@ void RecordEventStream::readEvents() {
     for (const ServerEvent& event : m_parser.feed(m_reply->readAll())) {
         // Each whole event counts as life, and proves that events pass.
         m_silence.start(m_silenceLimit);
-        m_lastEventAt = std::chrono::steady_clock::now();
+        // The opening event (the whole record, which may fill a proxy's
+        // block) proves nothing of the small ones after it.
+        if (m_streaming) m_lastEventAt = std::chrono::steady_clock::now();
         if (m_echo.isActive()) {
             m_echo.stop();
             emit expectedEventArrived();

@@ -181,8 +181,11 @@ TEST(SessionDoorbell, StreamsThatHoldTheirEventsBackEndTheAskingAfterThreeInARow
         SCOPED_TRACE(c.name);
         ScriptedHttpServer server([&](const RecordedRequest&) { return c.reply; });
         SessionDoorbell doorbell(&processNetwork(), recordAddress(server.baseUrl()), timings);
+        // Written before the streams open: the record each one opens with
+        // comes after the write, and still is no echo of it.
+        const auto writtenAt = std::chrono::steady_clock::now();
         QObject::connect(&doorbell, &SessionDoorbell::healthChanged, [&](bool up) {
-            if (up && c.writeOfOurs) doorbell.expectEcho(std::chrono::steady_clock::now());
+            if (up && c.writeOfOurs) doorbell.expectEcho(writtenAt);
         });
         LogCapture log;
         doorbell.start();

@@ -2,8 +2,6 @@
 
 #include "keyboard_log.h"
 
-#include <QScopeGuard>
-
 namespace scriva {
 
 namespace {
@@ -15,13 +13,7 @@ constexpr int kPasteAttempts = 10;
 // Pastes text once it would land; false when the clipboard could not be taken.
 QCoro::Task<bool> pasteWhenItLands(std::weak_ptr<KeyEventSink> sink, std::shared_ptr<ClipboardPaster> paster,
                                    QString text, std::shared_ptr<TypingControl> control, PauseListener paused) {
-    std::optional<TypingBlock> pausedFor;
-    auto pauseFor = [&](std::optional<TypingBlock> block) {
-        if (block == pausedFor) return;
-        pausedFor = block;
-        if (paused) paused(block);
-    };
-    const auto resumeOnExit = qScopeGuard([&] { pauseFor(std::nullopt); });
+    PauseReport pauseReport(std::move(paused));
     for (int attempt = 0; attempt < kPasteAttempts;) {
         std::optional<TypingBlock> block;
         {
@@ -29,7 +21,7 @@ QCoro::Task<bool> pasteWhenItLands(std::weak_ptr<KeyEventSink> sink, std::shared
             if (!target) co_return true;  // its owner went away
             block = control->paused ? TypingBlock::Paused : target->blockedNow();
         }
-        pauseFor(block);
+        pauseReport.set(block);
         if (!block) {
             const PasteOutcome outcome = co_await paster->paste(text, kPasteReadDeadline);
             if (outcome != PasteOutcome::Failed) {

@@ -103,17 +103,10 @@ QCoro::Task<> typeText(std::weak_ptr<KeyEventSink> sink, QString text, double ty
     TextEndNotice endNotice(sink, characters);
     std::optional<std::chrono::milliseconds> pause;
 
-    // The listener hears of every change of the pause, and of its end however
-    // the routine leaves.
-    std::optional<TypingBlock> pausedFor;
-    auto pauseFor = [&](std::optional<TypingBlock> block) {
-        if (block == pausedFor) return;
-        pausedFor = block;
-        if (paused) paused(block);
-    };
-    const auto resumeOnExit = qScopeGuard([&] {
+    PauseReport pauseReport(std::move(paused));
+    // The user's say ends with the text; the pause listener hears of it after.
+    const auto endControl = qScopeGuard([&] {
         if (control) *control = TypingControl{.paused = control->paused};
-        pauseFor(std::nullopt);
     });
 
     // The window the text began in: its first character went there.
@@ -151,7 +144,7 @@ QCoro::Task<> typeText(std::weak_ptr<KeyEventSink> sink, QString text, double ty
                 if (block == TypingBlock::FocusMoved) control->restWaiting = true;
                 if (sent) control->restWaiting = control->typeRestHere = control->discardRest = false;
             }
-            pauseFor(block);
+            pauseReport.set(block);
             if (sent) break;
             co_await wait(block ? kBlockedRecheck : delay);
         }

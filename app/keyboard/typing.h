@@ -104,6 +104,26 @@ WaitFunction pacedWait();
 // it goes on again (nullopt).
 using PauseListener = std::function<void(std::optional<TypingBlock>)>;
 
+// Tells a pause listener of each change of a routine's pause, and of its
+// end however the routine leaves (when this goes).
+class PauseReport {
+public:
+    explicit PauseReport(PauseListener listener) : m_listener(std::move(listener)) {}
+    ~PauseReport() { set(std::nullopt); }
+    PauseReport(const PauseReport&) = delete;
+    PauseReport& operator=(const PauseReport&) = delete;
+
+    void set(std::optional<TypingBlock> block) {
+        if (block == m_block) return;
+        m_block = block;
+        if (m_listener) m_listener(block);
+    }
+
+private:
+    PauseListener m_listener;
+    std::optional<TypingBlock> m_block;
+};
+
 // How often a paused text looks again whether it can go on.
 constexpr std::chrono::milliseconds kBlockedRecheck{100};
 

@@ -23,6 +23,8 @@
 // X11 last: its macros clash with Qt's names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+
+#include "display_keeper.h"
 #include <X11/Xutil.h>
 
 namespace {
@@ -32,17 +34,6 @@ using scriva::PasteOutcome;
 using scriva::test::spinUntil;
 using scriva::test::TypingTarget;
 using scriva::x11::X11ClipboardPaster;
-
-// The test's own connection, held for the whole run.
-class DisplayKeeper : public ::testing::Environment {
-public:
-    void SetUp() override { display = XOpenDisplay(nullptr); }
-    void TearDown() override {
-        if (display) XCloseDisplay(display);
-    }
-    static inline Display* display = nullptr;
-};
-[[maybe_unused]] auto* const displayKeeper = ::testing::AddGlobalTestEnvironment(new DisplayKeeper);
 
 // selection as xclip names it: clipboard, primary.
 Window ownerOf(const char* selection) {

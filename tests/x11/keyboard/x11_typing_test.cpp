@@ -23,22 +23,11 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
+#include "display_keeper.h"
+
 namespace {
 
 using scriva::test::TypingTarget;
-
-// A connection held for the whole run: an X server resets itself (keyboard
-// mapping included) when its last client leaves, which would both refuse the
-// next connection and hide a mapping that was not put back.
-class DisplayKeeper : public ::testing::Environment {
-public:
-    void SetUp() override { display = XOpenDisplay(nullptr); }
-    void TearDown() override {
-        if (display) XCloseDisplay(display);
-    }
-    static inline Display* display = nullptr;
-};
-[[maybe_unused]] auto* const displayKeeper = ::testing::AddGlobalTestEnvironment(new DisplayKeeper);
 
 // The whole core keyboard mapping, to compare before and after.
 std::vector<KeySym> keyboardMapping() {

@@ -23,13 +23,8 @@ QCoro::Task<bool> pasteWhenItLands(std::weak_ptr<KeyEventSink> sink, std::shared
         }
         pauseReport.set(block);
         if (!block) {
-            const PasteOutcome outcome = co_await paster->paste(text, kPasteReadDeadline);
-            if (outcome != PasteOutcome::Failed) {
-                if (outcome == PasteOutcome::Deadline) {
-                    qCDebug(lcKeyboard) << "No window read the pasted text in time; the clipboard is put back";
-                }
-                co_return true;
-            }
+            // A paste that nobody read in time counts as done; the paster says so.
+            if (co_await paster->paste(text, kPasteReadDeadline) != PasteOutcome::Failed) co_return true;
             ++attempt;
         }
         co_await waitPrecisely(kBlockedRecheck);

@@ -2,7 +2,7 @@
 
 #include "app_services.h"
 #include "desktop_presence.h"
-#include "home_screen.h"
+#include "home_page_state.h"
 #include "login_page.h"
 #include "process_exit.h"
 #include "qr_code_item.h"
@@ -34,9 +34,8 @@ QUrl screenQml(const char* name) {
 
 // The tray follows the home screen: the phone, whether a dictated text can
 // be typed, and the user's say over typing, which its menu gives.
-void followHomeInTray(DesktopPresence* presence, HomeScreen* screen) {
+void followHomeInTray(DesktopPresence* presence, HomePageState* home) {
     if (!presence) return;
-    HomePageState* home = screen->homeState();
     auto restWaited = std::make_shared<bool>(false);
     const auto show = [presence, home, restWaited] {
         if (const QString unavailable = home->typingUnavailableTitle(); !unavailable.isEmpty()) {
@@ -56,7 +55,7 @@ void followHomeInTray(DesktopPresence* presence, HomeScreen* screen) {
                                      .paused = home->typingPaused(),
                                      .restWaiting = home->restWaiting(),
                                      .pasting = home->pasting(),
-                                     .recentTexts = home->recentTexts().labels()});
+                                     .recentTexts = home->recentTextLabels()});
         // Once per pause of a text, where the desktop shows notifications.
         if (home->restWaiting() && !*restWaited) presence->notify(home->typingBlockedNotice());
         *restWaited = home->restWaiting();
@@ -70,12 +69,12 @@ void followHomeInTray(DesktopPresence* presence, HomeScreen* screen) {
         .copyRecentText =
             [guard](int index) {
                 if (!guard) return;
-                if (const auto text = guard->recentTexts().at(index)) QGuiApplication::clipboard()->setText(*text);
+                if (const auto text = guard->recentText(index)) QGuiApplication::clipboard()->setText(*text);
             },
     });
     show();
-    QObject::connect(home, &HomePageState::screenUpdated, screen, show);
-    QObject::connect(screen, &QObject::destroyed, presence, [presence] {
+    QObject::connect(home, &HomePageState::screenUpdated, home, show);
+    QObject::connect(home, &QObject::destroyed, presence, [presence] {
         presence->detachTyping();
         presence->setPresence(SessionPresence::NotSignedIn);
     });
@@ -123,12 +122,11 @@ void registerScreens(ScreenNavigator& navigator, AppServices& services) {
         {screenQml("HomePage"), [&services, session, window, nav](const QVariantMap& properties) -> QObject* {
              HomeServices home;
              home.session = session;
-             home.window = window;
              home.connectivity = services.connectivity;
              home.transport = services.configuration.transport;
-             auto* state = new HomeScreen(properties.value(QStringLiteral("mobileNumber")).toString(), home);
+             auto* state = new HomePageState(properties.value(QStringLiteral("mobileNumber")).toString(), home, window);
              followHomeInTray(services.presence, state);
-             QObject::connect(state, &HomeScreen::loginScreenRequested, state, [nav](const QString& number) {
+             QObject::connect(state, &HomePageState::loginScreenRequested, state, [nav](const QString& number) {
                  if (nav) nav->replaceWith(QStringLiteral("LoginPage"), {{QStringLiteral("mobileNumber"), number}});
              });
              return state;

@@ -6,7 +6,7 @@
 //
 // Usage: bench_relay DATABASE_URL [texts=100] [window-seconds=30]
 #include "fault_proxy.h"
-#include "home_page.h"
+#include "home_session.h"
 #include "preferences.h"
 #include "recording_keyboard.h"
 #include "run_task.h"
@@ -16,6 +16,8 @@
 #include <QNetworkAccessManager>
 #include <QSettings>
 #include <QTemporaryDir>
+
+#include <memory>
 
 #include <algorithm>
 #include <chrono>
@@ -71,8 +73,8 @@ std::optional<Figures> measure(const QUrl& database, const QString& mobile, Tran
         keyboardMade = Clock::now();
         return made;
     };
-    HomePage page(mobile, services);  // the program's own clocks
-    page.show();
+    auto session = std::make_unique<HomeSession>(mobile, services);  // the program's own clocks
+    session->start();
     const double perMinute = 60.0 / static_cast<double>(window.count());
 
     // Idle: the phone is on its home page.
@@ -83,7 +85,7 @@ std::optional<Figures> measure(const QUrl& database, const QString& mobile, Tran
     figures.idleBytes = wireBytes(proxy) * perMinute;
 
     phone.patch(mobile, {{"dicto_status", "connectCom"}});
-    if (!test::spinUntil([&] { return page.state().isConnected(); }, 5s)) {
+    if (!test::spinUntil([&] { return session->isConnected(); }, 5s)) {
         std::fprintf(stderr, "the home screen did not see the phone connect\n");
         return std::nullopt;
     }
@@ -122,7 +124,7 @@ std::optional<Figures> measure(const QUrl& database, const QString& mobile, Tran
         if (count > 1) ++figures.twice;
     }
     figures.exact = typed == expected;
-    page.state().teardown();
+    session.reset();  // writes "offline"
     test::spin(200ms);
     return figures;
 }

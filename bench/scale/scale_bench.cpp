@@ -9,7 +9,7 @@
 //
 // Usage: bench_scale DATABASE_URL SERVER_PID [desktops=100] [window-seconds=60]
 #include "fault_proxy.h"
-#include "home_page.h"
+#include "home_session.h"
 #include "preferences.h"
 #include "recording_keyboard.h"
 #include "run_task.h"
@@ -63,7 +63,7 @@ Load measure(const QUrl& database, qint64 serverPid, int desktops, Transport tra
         std::unique_ptr<SessionLink> link;
     };
     std::vector<std::unique_ptr<Desktop>> machines;
-    std::vector<std::unique_ptr<HomePage>> pages;
+    std::vector<std::unique_ptr<HomeSession>> sessions;
     for (int i = 0; i < desktops; ++i) {
         const QString mobile = QStringLiteral("95551%1").arg(i, 5, 10, QChar('0'));
         phone.put(mobile, {{"dicto_status", "connectCom"}});
@@ -73,13 +73,13 @@ Load measure(const QUrl& database, qint64 serverPid, int desktops, Transport tra
         services.session = machines.back()->link.get();
         services.transport = transport;
         services.createKeyboard = [] { return std::make_unique<test::RecordingKeyboard>(); };
-        pages.push_back(std::make_unique<HomePage>(mobile, services));
-        pages.back()->show();
+        sessions.push_back(std::make_unique<HomeSession>(mobile, services));
+        sessions.back()->start();
     }
     if (!test::spinUntil(
             [&] {
-                return std::all_of(pages.begin(), pages.end(),
-                                   [](const auto& page) { return page->state().isConnected(); });
+                return std::all_of(sessions.begin(), sessions.end(),
+                                   [](const auto& session) { return session->isConnected(); });
             },
             30s)) {
         std::fprintf(stderr, "not every desktop saw its phone connect\n");
@@ -96,9 +96,8 @@ Load measure(const QUrl& database, qint64 serverPid, int desktops, Transport tra
     load.bytesPerSecond =
         static_cast<double>(proxy.counts().bytesFromClients + proxy.counts().bytesToClients) / seconds;
     load.streams = proxy.openStreams();
-    for (auto& page : pages) page->state().teardown();
+    sessions.clear();  // each writes "offline"
     test::spin(2s);
-    pages.clear();
     return load;
 }
 

@@ -8,7 +8,7 @@
 // Prints each change of the connection status; ends on SIGINT or SIGTERM,
 // after writing "offline" into the record.
 #include "configuration.h"
-#include "home_page.h"
+#include "home_session.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <memory>
 #include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -61,16 +62,15 @@ int main(int argc, char** argv) {
     HomeServices services;
     services.session = &link;
     services.transport = config.transport;
-    HomePage page(mobile, services);
-    HomePageState* state = page.statePointer();
-    QObject::connect(state, &HomePageState::screenUpdated, [state] {
+    auto session = std::make_unique<HomeSession>(mobile, services);
+    QObject::connect(session.get(), &HomeSession::updated, [state = session.get()] {
         std::printf("status: %s | %s\n", qPrintable(state->statusText()), qPrintable(state->statusDetail()));
         std::fflush(stdout);
     });
-    page.show();
-    if (!state->typingUnavailableTitle().isEmpty()) {
-        std::fprintf(stderr, "scriva-relay: %s\n%s\n", qPrintable(state->typingUnavailableTitle()),
-                     qPrintable(state->typingUnavailableText()));
+    session->start();
+    if (!session->typingUnavailableTitle().isEmpty()) {
+        std::fprintf(stderr, "scriva-relay: %s\n%s\n", qPrintable(session->typingUnavailableTitle()),
+                     qPrintable(session->typingUnavailableText()));
     }
 
     // Leave through the event loop, so that the teardown's write goes out.
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     QSocketNotifier notifier(g_signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
         notifier.setEnabled(false);
-        state->teardown();
+        session.reset();  // ends the session: "offline" goes out
         QTimer::singleShot(1000, &app, &QCoreApplication::quit);
     });
     std::signal(SIGINT, onSignal);

@@ -7,7 +7,7 @@ import Scriva.Shell 1.0
 Rectangle {
     id: root
     required property QtObject screenState
-    readonly property QtObject home: screenState.state
+    readonly property QtObject home: screenState
     color: Theme.homeBackground
 
     Component.onCompleted: screenState.show()

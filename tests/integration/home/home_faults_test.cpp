@@ -93,7 +93,7 @@ TEST(HomeFaults, WithoutAStreamThePollsRunAsBeforeAndAskedForPollingNoStreamIsAs
         ASSERT_TRUE(f.waitConnected(true));
         // Status every 150 ms and text every 40 ms, as the polls always ran.
         ASSERT_TRUE(spinUntil([&] { return rs.recordGets >= 4 && rs.textGets >= 10; }));
-        EXPECT_TRUE(f.state().relay()->periodicPollRunning());
+        EXPECT_TRUE(f.session().relay()->periodicPollRunning());
         rs.text = R"("नमस्ते")";
         ASSERT_TRUE(spinUntil([&] { return f.keyboard->typedText() == QString::fromUtf8("नमस्ते "); }));
         EXPECT_EQ(rs.streamAsks, streamAsked ? 1 : 0);
@@ -149,14 +149,14 @@ TEST(HomeFaults, OverlappingStatusChecksEndInThePhonesLatestState) {
             }
             rs.record = QByteArray(R"({"dicto_status":")") + step.dictoStatus + "\"}";
             rs.recordDelayMs = step.answerDelayMs;
-            f.state().requestStatusCheck();
+            f.session().requestStatusCheck();
         }
         // Settled: every read is in, a notice after it would be over, the last write is out.
         ASSERT_TRUE(spinUntil([&] { return rs.recordGets == c.reads; }, 10s)) << rs.recordGets;
         spin(timings.keyboardNotice + 1s);
         EXPECT_EQ(rs.recordGets, c.reads);
         EXPECT_EQ(f.state().isConnected(), c.connected);
-        EXPECT_EQ(f.state().textPollingActive(), c.connected) << "the relay follows exactly while connected";
+        EXPECT_EQ(f.session().textPollingActive(), c.connected) << "the relay follows exactly while connected";
         ASSERT_FALSE(rs.patches.isEmpty());
         EXPECT_EQ(rs.patches.last(), c.lastPatch) << rs.patches.join(' ').toStdString();
     }
@@ -176,7 +176,7 @@ TEST(HomeFaults, OneFailedPollWhileConnectedThenConnectedAgain) {
     ASSERT_TRUE(f.waitConnected(false));
     EXPECT_EQ(f.state().statusDetail(), catalogue("request_accept"));
     EXPECT_EQ(f.connectivity.queries, 1);
-    EXPECT_TRUE(f.state().textPollingActive()) << "a failed poll does not stop the relay";
+    EXPECT_TRUE(f.session().textPollingActive()) << "a failed poll does not stop the relay";
     EXPECT_EQ(log.linesStartingWith("Error checking dicto_status: ").size(), 1);
     ASSERT_TRUE(spinUntil([&] {
         return rs.patches.contains(R"({"scriva_status":"Homepage","connectionStatus":"offline"})");
@@ -242,9 +242,9 @@ TEST(HomeFaults, AfterTeardownOnlyATextPollUnderWayCompletes) {
     HomeFixture f(rs.server.baseUrl(), kMobile);
     f.show();
     RecordingKeyboard* keyboard = f.keyboard;
-    const std::shared_ptr<TextRelay> relay = f.state().relay()->shared_from_this();
+    const std::shared_ptr<TextRelay> relay = f.session().relay()->shared_from_this();
     relay->fetchAndProcessText();    // under way when the screen goes
-    f.state().checkDictoStatus();    // would connect and write "Typing Mood"
+    f.session().checkDictoStatus();    // would connect and write "Typing Mood"
     f.page.reset();                  // teardown, and the state is gone
 
     ASSERT_TRUE(spinUntil([&] { return keyboard->typedText() == "late "; }));

@@ -6,7 +6,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "home_page.h"
+#include "home_page_state.h"
 #include "log_capture.h"
 #include "platform_fakes.h"
 #include "preferences.h"
@@ -30,7 +30,7 @@ inline HomeTimings fastTimings() {
     return t;
 }
 
-// A home screen for one number, wired to a database at baseUrl, a recording
+// A home screen (its view model, no window) for one number, wired to a database at baseUrl, a recording
 // keyboard and the platform stand-ins; preferences in a file of its own.
 class HomeFixture {
 public:
@@ -47,7 +47,6 @@ public:
             [prefs] { return std::make_unique<QSettings>(prefs, QSettings::IniFormat); });
         HomeServices services;
         services.session = &link;
-        services.window = &window;
         services.connectivity = &connectivity;
         services.transport = transport;
         services.createKeyboard = [this] {
@@ -56,14 +55,16 @@ public:
             keyboard = made.get();
             return made;
         };
-        page = std::make_unique<HomePage>(mobile, services, timings);
+        page = std::make_unique<HomePageState>(mobile, services, &window, timings);
     }
     ~HomeFixture() {
         page.reset();
         PreferenceStore::setBackendForTesting({});
     }
 
-    HomePageState& state() const { return page->state(); }
+    // The screen's view model, and the session it runs while shown.
+    HomePageState& state() const { return *page; }
+    HomeSession& session() const { return *page->session(); }
     void show() {
         page->show();
         ASSERT_TRUE(spinUntil([&] { return state().typingSpeed() != 25.0; }, 2s))
@@ -79,7 +80,7 @@ public:
     FakeConnectivity connectivity;
     bool switchResult = false;
     RecordingKeyboard* keyboard = nullptr;
-    std::unique_ptr<HomePage> page;
+    std::unique_ptr<HomePageState> page;
 };
 
 }  // namespace scriva::test

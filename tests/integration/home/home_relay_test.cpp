@@ -58,7 +58,7 @@ TEST_F(HomeRelayTest, PhoneConnectsSendsTextsAndLeaves) {
     EXPECT_EQ(screenUpdates, 1) << "connecting is one screen update";
     EXPECT_EQ(f.state().statusText(), catalogue("connected"));
     EXPECT_EQ(f.state().statusDetail(), kReady);
-    EXPECT_TRUE(f.state().textPollingActive());
+    EXPECT_TRUE(f.session().textPollingActive());
     EXPECT_EQ(settle(mobile, "scriva_status", "Typing Mood"), "Typing Mood");
 
     const struct {
@@ -104,7 +104,7 @@ TEST_F(HomeRelayTest, PhoneConnectsSendsTextsAndLeaves) {
     EXPECT_EQ(f.state().statusText(), catalogue("disconnected"));
     EXPECT_EQ(f.state().statusDetail(),
               QString::fromUtf8("🔴 The 'Dicto' app is closed or in the background"));
-    EXPECT_FALSE(f.state().textPollingActive());
+    EXPECT_FALSE(f.session().textPollingActive());
     EXPECT_FALSE(f.keyboard->keyboardChecked());
     EXPECT_EQ(settle(mobile, "scriva_status", "Homepage"), "Homepage");
     EXPECT_EQ(settle(mobile, "connectionStatus", "offline"), "offline");
@@ -151,9 +151,9 @@ TEST_F(HomeRelayTest, NonEnglishLayoutShowsTheNoticeThenStartsTheRelay) {
     f.show();
     ASSERT_TRUE(f.waitConnected(true));
     EXPECT_EQ(f.state().statusDetail(), catalogue("keyboard_switch_notice"));
-    EXPECT_FALSE(f.state().textPollingActive());
+    EXPECT_FALSE(f.session().textPollingActive());
     // The next poll already restores the detail; the relay waits for the notice's end.
-    ASSERT_TRUE(spinUntil([&] { return f.state().textPollingActive(); }, 2s));
+    ASSERT_TRUE(spinUntil([&] { return f.session().textPollingActive(); }, 2s));
     EXPECT_EQ(f.state().statusDetail(), kReady);
     EXPECT_EQ(f.keyboard->guardCalls(), 1);
     EXPECT_TRUE(spinUntil([&] { return f.window.minimizeCalls == 1; }));
@@ -198,7 +198,7 @@ TEST_F(HomeRelayTest, PauseKeepsTextsInTheRecordPastingIsKeptAndTakenTextsAreRec
         db.patch(mobile, {{"text", text}});
         ASSERT_TRUE(spinUntil([&] { return !db.record(mobile).contains("text"); }));
     }
-    EXPECT_EQ(f.state().recentTexts().labels(), (QStringList{"three", "two lines", "one", "while paused"}))
+    EXPECT_EQ(f.session().recentTexts().labels(), (QStringList{"three", "two lines", "one", "while paused"}))
         << "newest first, as typed";
     ASSERT_TRUE(spinUntil([&] { return !f.keyboard->typing(); }));
 

@@ -44,7 +44,7 @@ struct StreamLine {
 
     bool connectedWithStream() {
         return spinUntil([&] {
-            return home.state().isConnected() && !home.state().relay()->periodicPollRunning() &&
+            return home.state().isConnected() && !home.session().relay()->periodicPollRunning() &&
                    proxy.openStreams() == 1;
         });
     }
@@ -196,7 +196,7 @@ TEST(HomeStream, StreamsHeldInBlocksEndInPollingWithEveryTextTypedOnce) {
         const qint64 streams = line.proxy.counts().streams;
         EXPECT_EQ(streams, SessionDoorbell::kHeldStreamsBeforePolling);
         EXPECT_EQ(log.lines().filter("Event stream open").size(), c.recordFillsABlock ? streams : 0);
-        EXPECT_TRUE(line.home.state().relay()->periodicPollRunning());
+        EXPECT_TRUE(line.home.session().relay()->periodicPollRunning());
         spin(1s);
         EXPECT_EQ(line.proxy.counts().streams, streams) << "no stream is asked for again";
     }
@@ -298,7 +298,7 @@ TEST(HomeStream, ThroughNginxEveryTextIsTypedOnceWhetherItHoldsTheStreamOrNot) {
         if (c.holdsTheStream) {
             EXPECT_TRUE(spinUntil([&] { return log.anyLineContains("most likely buffers the event stream"); }, 10s));
         } else {
-            EXPECT_FALSE(line.home.state().relay()->periodicPollRunning()) << "the texts came on the stream's rings";
+            EXPECT_FALSE(line.home.session().relay()->periodicPollRunning()) << "the texts came on the stream's rings";
             EXPECT_FALSE(log.anyLineContains("most likely buffers the event stream"));
         }
     }

@@ -1,7 +1,7 @@
 // The home screen on an offscreen window: what it draws for the state's
 // fields (QR code, detail box, the card's border), and with the real state the
 // speed slider, the logout dialog and why nothing can be typed.
-#include "home_screen.h"
+#include "home_page_state.h"
 #include "platform_fakes.h"
 #include "preferences.h"
 #include "qt_printers.h"
@@ -24,46 +24,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr char kMobile[] = "9876543210";
-
-// Stand-ins with the fields the screen reads, set directly by the test.
-class ShownFields : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(QString mobileNumber MEMBER mobileNumber NOTIFY changed)
-    Q_PROPERTY(QString statusText MEMBER statusText NOTIFY changed)
-    Q_PROPERTY(QString statusDetail MEMBER statusDetail NOTIFY changed)
-    Q_PROPERTY(bool isConnected MEMBER isConnected NOTIFY changed)
-    Q_PROPERTY(double typingSpeed MEMBER typingSpeed NOTIFY changed)
-    Q_PROPERTY(double blinkValue MEMBER blinkValue NOTIFY changed)
-    Q_PROPERTY(QString typingUnavailableTitle MEMBER typingUnavailableTitle NOTIFY changed)
-    Q_PROPERTY(QString typingUnavailableText MEMBER typingUnavailableText NOTIFY changed)
-    Q_PROPERTY(QString typingBlockedNotice MEMBER typingBlockedNotice NOTIFY changed)
-public:
-    QString mobileNumber = QString::fromLatin1(kMobile);
-    QString statusText = QStringLiteral("Disconnected");
-    QString statusDetail = QStringLiteral("Please connect from mobile app");
-    bool isConnected = false;
-    double typingSpeed = 25;
-    double blinkValue = 0;
-    QString typingUnavailableTitle;
-    QString typingUnavailableText;
-    QString typingBlockedNotice;
-    Q_INVOKABLE void setTypingSpeedFromSlider(double) {}
-    Q_INVOKABLE void saveTypingSpeedFromSlider(double) {}
-    Q_INVOKABLE void startLogout() {}
-signals:
-    void changed();
-};
-
-class ShownScreen : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(QObject* state MEMBER state CONSTANT)
-    Q_PROPERTY(bool windowShown MEMBER windowShown)
-public:
-    explicit ShownScreen(ShownFields* fields) : state(fields) {}
-    Q_INVOKABLE void show() {}
-    QObject* state;
-    bool windowShown = true;
-};
 
 QColor borderColor(QQuickItem* card) {
     return card->property("border").value<QObject*>()->property("color").value<QColor>();
@@ -106,10 +66,15 @@ TEST(QrCode, TenDigitsLevelLSmallestVersionWithMargin) {
     }
 }
 
+// The fields as a session gives them, shown through the real view model.
 TEST(HomeScreenDrawing, FieldsAsShown) {
-    ShownFields fields;
-    ShownScreen shown(&fields);
-    ScreenWindow screen("HomePage", &shown);
+    HomeTimings timings;
+    HomePageState home(QString::fromLatin1(kMobile), {}, nullptr, timings);
+    HomeFields fields;
+    fields.statusText = initialStatusText();
+    fields.statusDetail = initialStatusDetail();
+    home.showFields(fields);
+    ScreenWindow screen("HomePage", &home);
     auto* card = screen.find("statusCard");
     auto* detail = screen.find("detailBox");
     auto* qr = screen.find("qrCode");
@@ -125,28 +90,28 @@ TEST(HomeScreenDrawing, FieldsAsShown) {
 
     EXPECT_TRUE(detail->isVisible());
     fields.statusDetail.clear();
-    emit fields.changed();
+    home.showFields(fields);
     EXPECT_FALSE(detail->isVisible());
     EXPECT_TRUE(screen.find("autoConnectBox")->isVisible());
 
     // Why a dictated text waits takes the detail's place while it holds.
     fields.statusDetail = QStringLiteral("Ready to type...");
     fields.typingBlockedNotice = QStringLiteral("Release the keys held on the keyboard.");
-    emit fields.changed();
+    home.showFields(fields);
     EXPECT_TRUE(detail->isVisible());
     EXPECT_EQ(screen.find("detailText")->property("text").toString(), fields.typingBlockedNotice);
     fields.typingBlockedNotice.clear();
-    emit fields.changed();
+    home.showFields(fields);
     EXPECT_EQ(screen.find("detailText")->property("text").toString(), fields.statusDetail);
 
     // Why nothing is typed here (a Wayland session), when the keyboard says so.
     EXPECT_FALSE(screen.find("typingUnavailableBox")->isVisible());
     fields.typingUnavailableTitle = LocalizationService::instance().getTranslatedValue(QStringLiteral("linux_wayland_title"));
     fields.typingUnavailableText = LocalizationService::instance().getTranslatedValue(QStringLiteral("linux_wayland_content"));
-    emit fields.changed();
+    home.showFields(fields);
     EXPECT_TRUE(screen.find("typingUnavailableBox")->isVisible());
     fields.typingUnavailableTitle.clear();
-    emit fields.changed();
+    home.showFields(fields);
 
     struct Row {
         bool connected;
@@ -156,8 +121,9 @@ TEST(HomeScreenDrawing, FieldsAsShown) {
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "connected " << row.connected << ", blink " << row.blink);
         fields.isConnected = row.connected;
-        fields.blinkValue = row.blink;
-        emit fields.changed();
+        home.showFields(fields);
+        // The pulse's phase: half a period is the way from 0 up to 1.
+        home.setBlinkPhase(std::chrono::milliseconds(qRound(row.blink * double(timings.blinkHalfPeriod.count()))));
         const QColor colour = borderColor(card);
         EXPECT_NEAR(colour.alphaF(), row.alpha, 0.01);
         EXPECT_EQ(colour.green() > colour.red(), row.connected) << colour.name().toStdString();
@@ -166,7 +132,7 @@ TEST(HomeScreenDrawing, FieldsAsShown) {
     }
     // Drawn: the left edge of the card, halfway down, is red while disconnected.
     fields.isConnected = false;
-    emit fields.changed();
+    home.showFields(fields);
     const QPoint edge = card->mapToScene(QPointF(1, card->height() / 2)).toPoint();
     const QColor pixel = screen.grab().pixelColor(edge);
     EXPECT_GT(pixel.red(), 200);
@@ -184,7 +150,6 @@ protected:
         link = std::make_unique<SessionLink>(&network, server.baseUrl(), 2s);
         HomeServices services;
         services.session = link.get();
-        services.window = &window;
         services.connectivity = &connectivity;
         services.createKeyboard = [this] {
             auto made = std::make_unique<RecordingKeyboard>();
@@ -192,7 +157,7 @@ protected:
             keyboard = made.get();
             return made;
         };
-        home = std::make_unique<HomeScreen>(QString::fromLatin1(kMobile), services);
+        home = std::make_unique<HomePageState>(QString::fromLatin1(kMobile), services, &window);
         QObject::connect(&network, &QNetworkAccessManager::finished, [this] { ++finishedReplies; });
     }
     ~HomeScreenLive() override {
@@ -215,7 +180,7 @@ protected:
     FakeHomeWindow window;
     FakeConnectivity connectivity;
     std::unique_ptr<SessionLink> link;
-    std::unique_ptr<HomeScreen> home;
+    std::unique_ptr<HomePageState> home;
     int finishedReplies = 0;
     // The keyboard the screen makes when it starts, and what it reports then.
     RecordingKeyboard* keyboard = nullptr;
@@ -227,8 +192,8 @@ TEST_F(HomeScreenLive, SpeedSliderStoresWhenLetGo) {
     ScreenWindow screen("HomePage", home.get());
     auto* slider = screen.find("speedSlider");
     ASSERT_TRUE(slider);
-    ASSERT_TRUE(spinUntil([&] { return home->homeState()->shown(); }));
-    EXPECT_DOUBLE_EQ(home->homeState()->typingSpeed(), 25.0);
+    ASSERT_TRUE(spinUntil([&] { return home->session(); }));
+    EXPECT_DOUBLE_EQ(home->typingSpeed(), 25.0);
     EXPECT_DOUBLE_EQ(slider->property("value").toDouble(), 20.0);
 
     auto* handle = slider->property("handle").value<QQuickItem*>();
@@ -249,7 +214,7 @@ TEST_F(HomeScreenLive, SpeedSliderStoresWhenLetGo) {
             QTest::mouseMove(&screen.window, from + (row.end - from) * step / 10);
             spin(5ms);
         }
-        EXPECT_DOUBLE_EQ(home->homeState()->typingSpeed(), row.speed) << "each move sets the speed";
+        EXPECT_DOUBLE_EQ(home->typingSpeed(), row.speed) << "each move sets the speed";
         spin(100ms);
         const QVariant before = stored(kTypingSpeedKey);
         EXPECT_TRUE(!before.isValid() || before.toDouble() != row.speed) << "stored while dragging";
@@ -262,8 +227,8 @@ TEST_F(HomeScreenLive, SpeedSliderStoresWhenLetGo) {
 // The pulse is held still while the window is minimised, and runs again when it is back.
 TEST_F(HomeScreenLive, PulseStopsWhileMinimised) {
     ScreenWindow screen("HomePage", home.get());
-    HomePageState* state = home->homeState();
-    ASSERT_TRUE(spinUntil([&] { return state->shown(); }));
+    HomePageState* state = home.get();
+    ASSERT_TRUE(spinUntil([&] { return state->session(); }));
     const auto moves = [&] {
         const double before = state->blinkValue();
         return spinUntil([&] { return state->blinkValue() != before; }, 2s);
@@ -286,7 +251,7 @@ TEST_F(HomeScreenLive, PulseStopsWhileMinimised) {
 TEST_F(HomeScreenLive, LogoutDialog) {
     ScreenWindow screen("HomePage", home.get());
     QString loginFor;
-    QObject::connect(home.get(), &HomeScreen::loginScreenRequested, [&](const QString& n) { loginFor = n; });
+    QObject::connect(home.get(), &HomePageState::loginScreenRequested, [&](const QString& n) { loginFor = n; });
     auto* logout = screen.find("logoutButton");
     ASSERT_TRUE(logout);
 
@@ -323,7 +288,7 @@ TEST_F(HomeScreenLive, TypingUnavailableBoxFollowsTheKeyboard) {
                                       QStringLiteral("linux_no_keycode_content")};
     unavailableAtStart = wayland;
     ScreenWindow screen("HomePage", home.get());
-    ASSERT_TRUE(spinUntil([&] { return home->homeState()->shown(); }));
+    ASSERT_TRUE(spinUntil([&] { return home->session(); }));
     ASSERT_TRUE(keyboard);
     auto* box = screen.find("typingUnavailableBox");
     auto* title = screen.find("typingUnavailableTitle");
@@ -349,7 +314,7 @@ TEST_F(HomeScreenLive, TypingUnavailableBoxFollowsTheKeyboard) {
 TEST_F(HomeScreenLive, LogoutFromTheKeyboard) {
     ScreenWindow screen("HomePage", home.get());
     QString loginFor;
-    QObject::connect(home.get(), &HomeScreen::loginScreenRequested, [&](const QString& n) { loginFor = n; });
+    QObject::connect(home.get(), &HomePageState::loginScreenRequested, [&](const QString& n) { loginFor = n; });
     auto* logout = screen.find("logoutButton");
     ASSERT_TRUE(logout);
     for (int tabs = 0; tabs < 5 && !logout->hasActiveFocus(); ++tabs) QTest::keyClick(&screen.window, Qt::Key_Tab);
@@ -373,4 +338,3 @@ TEST_F(HomeScreenLive, LogoutFromTheKeyboard) {
     EXPECT_FALSE(stored(kUserMobileKey).isValid());
 }
 
-#include "home_screen_test.moc"

@@ -1,7 +1,7 @@
 // The three screens as the program registers them: each replaces the one
 // before, and the home screen starts up and tears down once per visit.
 #include "app_services.h"
-#include "home_screen.h"
+#include "home_page_state.h"
 #include "login_page.h"
 #include "platform_fakes.h"
 #include "preferences.h"
@@ -52,15 +52,15 @@ TEST(Navigation, SplashLoginHomeLogout) {
         login->setMobileNumber(QString::fromLatin1(kMobile));
         login->login();
         ASSERT_TRUE(spinUntil([&] { return navigator.currentScreen() == QLatin1String("HomePage"); }));
-        auto* home = qobject_cast<HomeScreen*>(navigator.currentState());
+        auto* home = qobject_cast<HomePageState*>(navigator.currentState());
         ASSERT_TRUE(home);
-        ASSERT_TRUE(spinUntil([&] { return home->homeState()->shown(); }));
+        ASSERT_TRUE(spinUntil([&] { return home->session(); }));
         EXPECT_EQ(QSettings(prefs, QSettings::IniFormat).value(kUserMobileKey).toString(), QLatin1String(kMobile));
 
         // Logout: the login screen again, with the number in its field; the
         // first visit's teardown ran once (one lone "offline" write).
         server.clear();
-        home->homeState()->startLogout();
+        home->startLogout();
         ASSERT_TRUE(spinUntil([&] { return navigator.currentScreen() == QLatin1String("LoginPage"); }));
         auto* again = qobject_cast<LoginPage*>(navigator.currentState());
         ASSERT_TRUE(again);

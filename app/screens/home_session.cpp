@@ -1,0 +1,347 @@
+#include "home_session.h"
+
+#include "background_task.h"
+#include "guarded.h"
+#include "screens_log.h"
+
+#include <QCoro/QCoroTimer>
+#include <QLoggingCategory>
+
+#include "preferences.h"
+
+namespace scriva {
+
+namespace {
+
+constexpr char kCheckInternet[] = QT_TR_NOOP("Please check your internet connection.");
+constexpr char kInitialDetail[] = QT_TR_NOOP("Please connect from mobile app");
+
+// Why a dictated text waits, one line each, with what to do about it.
+QString blockNotice(TypingBlock block) {
+    switch (block) {
+    case TypingBlock::NoFocus:
+        return HomeSession::tr("No window has the keyboard focus. Click where the text should go.");
+    case TypingBlock::OwnWindow:
+        return HomeSession::tr("Scriva's own window has the keyboard focus. Click where the text should go.");
+    case TypingBlock::ModifierHeld:
+        return HomeSession::tr("Release the keys held on the keyboard.");
+    case TypingBlock::ElevatedTarget:
+        return HomeSession::tr("Scriva can't type into a window that runs as administrator. Click into another window.");
+    case TypingBlock::KeysRefused:
+        return HomeSession::tr(
+            "Windows is not taking typed keys right now. Unlock the computer or close the security prompt.");
+    case TypingBlock::Paused:
+        return HomeSession::tr("Typing is paused. Resume it from the tray menu.");
+    case TypingBlock::FocusMoved:
+        return HomeSession::tr(
+            "The rest of a text waits for the window it began in. Click back into it, or choose Type the rest here.");
+    }
+    return {};
+}
+
+void saveTextInsertion(bool paste) {
+    startInBackground(lcScreens(), "Saving how texts go in", [](bool pasting) -> QCoro::Task<> {
+        try {
+            PreferenceStore* store = co_await PreferenceStore::getInstance();
+            store->setString(QLatin1String(kTextInsertionKey),
+                             QLatin1String(pasting ? kTextInsertionPaste : kTextInsertionType));
+        } catch (const PreferenceError& error) {
+            qCDebug(lcScreens) << "Text insertion not saved:" << error.what();
+        }
+    }(paste));
+}
+
+}  // namespace
+
+QString initialStatusText() { return HomeSession::tr("Disconnected"); }
+QString initialStatusDetail() { return HomeSession::tr(kInitialDetail); }
+
+HomeSession::HomeSession(QString mobileNumber, HomeServices services, HomeTimings timings, QObject* parent)
+    : QObject(parent),
+      m_mobileNumber(std::move(mobileNumber)),
+      m_services(std::move(services)),
+      m_timings(timings),
+      m_localizationService(LocalizationService::instance()),
+      m_statusText(initialStatusText()),
+      m_statusDetail(initialStatusDetail()) {}
+
+HomeSession::~HomeSession() {
+    if (!m_started) return;
+    if (m_statusMonitor) {
+        m_statusMonitor->stop();
+        m_statusMonitor->writeStatus(QLatin1String(record::kOffline), std::nullopt);
+    }
+    if (m_doorbell) m_doorbell->stop();
+    if (m_relay) m_relay->stopTextPolling();
+}
+
+QString HomeSession::text(const char* key) const {
+    return m_localizationService.getTranslatedValue(QLatin1String(key));
+}
+
+QString HomeSession::typingUnavailableTitle() const {
+    const auto reason = m_keyboard ? m_keyboard->typingUnavailable() : std::nullopt;
+    return reason ? m_localizationService.getTranslatedValue(reason->titleKey) : QString();
+}
+
+QString HomeSession::typingUnavailableText() const {
+    const auto reason = m_keyboard ? m_keyboard->typingUnavailable() : std::nullopt;
+    return reason ? m_localizationService.getTranslatedValue(reason->contentKey) : QString();
+}
+
+QString HomeSession::typingBlockedNotice() const {
+    // Paused is said at once, not only when a text comes to wait.
+    if (typingPaused()) return blockNotice(TypingBlock::Paused);
+    const auto block = m_relay ? m_relay->typingBlock() : std::nullopt;
+    // A text held back by a pause that has ended waits only for the next read.
+    if (!block || block == TypingBlock::Paused) return {};
+    return blockNotice(*block);
+}
+
+HomeFields HomeSession::fields() const {
+    return {.statusText = m_statusText,
+            .statusDetail = m_statusDetail,
+            .isConnected = m_isConnected,
+            .typingSpeed = m_typingSpeed,
+            .typingUnavailableTitle = typingUnavailableTitle(),
+            .typingUnavailableText = typingUnavailableText(),
+            .typingBlockedNotice = typingBlockedNotice(),
+            .typingPaused = typingPaused(),
+            .pasting = m_pasting,
+            .restWaiting = restWaiting()};
+}
+
+void HomeSession::update(const Change& change) {
+    if (change.isConnected) {
+        m_isConnected = *change.isConnected;
+        ++m_connectionChanges;
+    }
+    if (change.statusText) m_statusText = *change.statusText;
+    if (change.statusDetail) m_statusDetail = *change.statusDetail;
+    if (change.typingSpeed) m_typingSpeed = *change.typingSpeed;
+    emit updated();
+}
+
+// ---- start ----
+
+void HomeSession::start() {
+    if (m_started) return;
+    m_started = true;
+
+    // 1. The keyboard. Its report of why nothing can be typed reaches the
+    // screen through updated(), emitted below and whenever the report changes.
+    m_keyboard = m_services.createKeyboard ? m_services.createKeyboard() : nullptr;
+    if (m_keyboard) m_keyboard->setUnavailableListener([this, session = QPointer<HomeSession>(this)] {
+        if (session) update({});
+    });
+
+    // 2. The status monitor, and the doorbell that rings it.
+    if (m_services.session) {
+        m_statusMonitor = std::make_unique<StatusMonitor>(
+            *m_services.session, m_mobileNumber, StatusMonitor::Periods{m_timings.statusPoll, m_timings.safetyRead});
+        connect(m_statusMonitor.get(), &StatusMonitor::checkDue, this, &HomeSession::requestStatusCheck);
+        if (m_services.transport == Transport::Stream && m_services.session->network()) {
+            m_doorbell = std::make_unique<SessionDoorbell>(
+                m_services.session->network(), m_services.session->recordAddress(m_mobileNumber), m_timings.doorbell);
+            m_statusMonitor->followDoorbell(m_doorbell.get());
+        }
+    }
+
+    // 3. The text relay.
+    if (m_keyboard && m_services.session) {
+        m_relay = TextRelay::create(
+            *m_services.session, m_mobileNumber, m_keyboard,
+            [session = QPointer<HomeSession>(this)] {
+                const HomeSession* alive = session.data();
+                return alive ? alive->m_typingSpeed : kDefaultTypingSpeed;
+            },
+            m_timings.textPoll);
+        connect(m_relay.get(), &TextRelay::typingBlockChanged, this, [this] { update({}); });
+        connect(m_relay.get(), &TextRelay::textTaken, this, [this](const QString& text) {
+            m_recentTexts.add(text);
+            update({});
+        });
+        if (m_doorbell) {
+            m_relay->followDoorbell(m_doorbell.get());
+            connect(m_statusMonitor.get(), &StatusMonitor::textSeen, m_relay.get(), &TextRelay::checkTextNow);
+        }
+    }
+    update({.statusText = text(m_isConnected ? "connected" : "disconnected")});
+
+    // 4. The typing speed, 5. the checks, 6. the network.
+    startInBackground(lcScreens(), "Loading the typing speed", loadTypingSpeed());
+    if (m_statusMonitor) m_statusMonitor->start();
+    if (m_doorbell) m_doorbell->start();
+    if (m_services.connectivity) {
+        connect(m_services.connectivity, &Connectivity::connectivityChanged, this, &HomeSession::onConnectivityChanged);
+    }
+}
+
+// ---- the user's say over typing ----
+
+void HomeSession::setTypingSpeed(double speed) { update({.typingSpeed = speed}); }
+
+void HomeSession::saveTypingSpeed(double speed) {
+    setTypingSpeed(speed);
+    startInBackground(lcScreens(), "Saving the typing speed", [](double saved) -> QCoro::Task<> {
+        try {
+            PreferenceStore* store = co_await PreferenceStore::getInstance();
+            store->setDouble(QLatin1String(kTypingSpeedKey), saved);
+        } catch (const PreferenceError& error) {
+            qCDebug(lcScreens) << "Typing speed not saved:" << error.what();
+        }
+    }(speed));
+}
+
+void HomeSession::setTypingPaused(bool paused) {
+    if (!m_keyboard || paused == typingPaused()) return;
+    m_keyboard->setTypingPaused(paused);
+    qCInfo(lcScreens) << (paused ? "Typing paused" : "Typing resumed");
+    update({});
+    // A text left in the record while paused is taken now, not at the next ring.
+    if (!paused && m_relay) m_relay->checkTextNow();
+}
+
+void HomeSession::setPasting(bool pasting) {
+    if (!m_started || pasting == m_pasting) return;
+    m_pasting = pasting;
+    if (m_keyboard) m_keyboard->setTextInsertion(pasting ? TextInsertion::Paste : TextInsertion::Type);
+    update({});
+    saveTextInsertion(pasting);
+}
+
+void HomeSession::typeRestHere() {
+    if (m_keyboard) m_keyboard->typeRestHere();
+}
+
+void HomeSession::discardRest() {
+    if (m_keyboard) m_keyboard->discardRest();
+}
+
+QCoro::Task<> HomeSession::loadTypingSpeed() {
+    try {
+        PreferenceStore* store = co_await guarded(this, PreferenceStore::getInstance());
+        m_pasting = savedPasting(*store);
+        if (m_keyboard) m_keyboard->setTextInsertion(m_pasting ? TextInsertion::Paste : TextInsertion::Type);
+        update({.typingSpeed = savedTypingSpeed(*store)});
+    } catch (const PreferenceError& error) {
+        qCDebug(lcScreens) << "Typing speed not loaded:" << error.what();
+    }
+}
+
+// ---- the connection ----
+
+void HomeSession::requestStatusCheck() {
+    if (m_checkRunning) {
+        m_checkQueued = true;
+        return;
+    }
+    m_checkRunning = true;
+    startInBackground(lcScreens(), "Status check", runStatusChecks());
+}
+
+QCoro::Task<> HomeSession::runStatusChecks() {
+    do {
+        m_checkQueued = false;
+        try {
+            co_await guarded(this, checkDictoStatus());
+        } catch (const std::exception& error) {
+            qCDebug(lcScreens) << "Status check stopped:" << error.what();
+        }
+    } while (m_checkQueued);
+    m_checkRunning = false;
+}
+
+QCoro::Task<> HomeSession::checkDictoStatus() {
+    if (!m_statusMonitor) co_return;
+    // 1. Read the record.
+    const StatusCheck check = co_await guarded(this, m_statusMonitor->check());
+    if (check.failed) {
+        co_await guarded(this, failedStatusPoll(check.untrustedCertificate));
+        co_return;
+    }
+    if (!check.seen) co_return;  // no record, or an answer that carries nothing
+
+    // 2. What the phone's state means here.
+    const StatusRow& row = check.row;
+    const QString detail = row.detail ? statusDetailText(row.detail) : text("request_accept");
+
+    if (row.connected == m_isConnected) {
+        // 3a. Unchanged: only the detail may be new.
+        if (m_statusDetail != detail) update({.statusDetail = detail});
+    } else if (row.connected) {
+        // 3b. The phone connected: the keyboard layout first, then typing.
+        const quint64 before = m_connectionChanges;
+        const std::shared_ptr<KeyboardOutput> keyboard = m_keyboard;
+        const bool switched = keyboard && co_await guarded(this, keyboard->switchKeyboardIfNecessary());
+        // Whatever changed the connection meanwhile is newer than this answer.
+        if (m_connectionChanges != before) co_return;
+        update({.isConnected = true,
+                .statusText = text("connected"),
+                .statusDetail = switched ? text("keyboard_switch_notice") : detail});
+        if (switched) {
+            const quint64 connected = m_connectionChanges;
+            co_await guarded(this, QCoro::sleepFor(m_timings.keyboardNotice));
+            if (m_connectionChanges != connected) co_return;
+            update({.statusDetail = detail});
+        }
+        if (m_relay) m_relay->startTextPolling();
+        emit phoneConnected();
+    } else {
+        // 3c. The phone left: typing stops.
+        update({.isConnected = false, .statusText = text("disconnected"), .statusDetail = detail});
+        if (m_relay) m_relay->stopTextPolling();
+        if (m_keyboard) m_keyboard->resetKeyboardCheck();
+    }
+
+    // 4. Answer in the record.
+    m_statusMonitor->answer(check);
+}
+
+QCoro::Task<> HomeSession::failedStatusPoll(bool untrustedCertificate) {
+    // The debug line was written by the request itself.
+    if (untrustedCertificate) {
+        // The network works; what answers is not trusted.
+        update({.isConnected = false, .statusText = text("disconnected"), .statusDetail = untrustedCertificateText()});
+        m_statusMonitor->answerFailure();
+        co_return;
+    }
+    bool network = false;
+    if (m_services.connectivity) {
+        try {
+            network = hasNetwork(co_await guarded(this, m_services.connectivity->checkConnectivity()));
+        } catch (const std::exception&) {
+            network = false;  // cannot tell: show the network hint
+        }
+    }
+    if (!network) {
+        update({.isConnected = false, .statusText = text("disconnected"), .statusDetail = tr(kCheckInternet)});
+    } else if (m_isConnected) {
+        update({.isConnected = false, .statusText = text("disconnected"), .statusDetail = text("request_accept")});
+    }
+    m_statusMonitor->answerFailure();
+}
+
+void HomeSession::onConnectivityChanged(const QList<ConnectivityKind>& kinds) {
+    if (!hasNetwork(kinds)) {
+        if (m_statusMonitor) m_statusMonitor->writeStatus(QLatin1String(record::kOffline), std::nullopt);
+        update({.isConnected = false, .statusText = text("disconnected"), .statusDetail = tr(kCheckInternet)});
+    } else {
+        requestStatusCheck();
+    }
+}
+
+// ---- signing out ----
+
+QCoro::Task<> signOut(SessionLink* session, QString mobileNumber) {
+    co_await session->updateServerStatus(mobileNumber, QLatin1String(record::kOffline),
+                                         QString::fromUtf8(record::kLoginPage));
+    try {
+        PreferenceStore* store = co_await PreferenceStore::getInstance();
+        store->remove(QLatin1String(kUserMobileKey));
+    } catch (const PreferenceError& error) {
+        qCDebug(lcScreens) << "Saved number not removed:" << error.what();
+    }
+}
+
+}  // namespace scriva

@@ -5,7 +5,6 @@
 #include "log_file.h"
 #include "main.h"
 #include "platform_services.h"
-#include "register_screens.h"
 #include "shell_log.h"
 
 #if defined(_WIN32)
@@ -17,5 +16,5 @@
 extern "C" SCRIVA_APP_EXPORT void scriva_app_main(scriva::runtime::QtEngine* engine) {
     scriva::startLog();
     scriva::registerPlatformServices();
-    scriva::startInBackground(lcShell(), "Start-up", scriva::main(*engine, &scriva::registerScreens));
+    scriva::startInBackground(lcShell(), "Start-up", scriva::main(*engine));
 }

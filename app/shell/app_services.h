@@ -9,6 +9,7 @@ namespace scriva {
 class Connectivity;
 class DesktopPresence;
 class ScreenInfo;
+class SessionLink;
 class WindowManager;
 
 namespace runtime {
@@ -21,6 +22,7 @@ class QtEngine;
 struct AppServices {
     runtime::QtEngine* engine = nullptr;
     QNetworkAccessManager* network = nullptr;  // connections are reused
+    SessionLink* session = nullptr;            // the session record's requests, over network
     WindowManager* windowManager = nullptr;
     Connectivity* connectivity = nullptr;
     ScreenInfo* screenInfo = nullptr;

@@ -13,6 +13,8 @@
 #include "qml_catalogue.h"
 #include "screen_info.h"
 #include "screen_navigator.h"
+#include "screen_wiring.h"
+#include "session_link.h"
 #include "shell_log.h"
 #include "single_instance.h"
 #include "startup_error.h"
@@ -28,6 +30,7 @@
 
 #include <memory>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace scriva {
@@ -50,6 +53,7 @@ public:
 
     SingleInstance instance;
     QNetworkAccessManager network;
+    std::optional<SessionLink> session;  // over network, once the configuration names the database
     ProxyCredentials proxyCredentials;  // AppRoot.qml asks the user for them
     AppServices services;
     ScreenNavigator navigator;
@@ -106,7 +110,7 @@ void startLog() {
     qCInfo(lcShell).noquote() << "Scriva" << SCRIVA_VERSION << "started," << QSysInfo::prettyProductName();
 }
 
-QCoro::Task<> main(runtime::QtEngine& engine, ScreenRegistration registerScreens) {
+QCoro::Task<> main(runtime::QtEngine& engine) {
     initializeToolkit();
     auto* shell = new AppShell(engine, &engine.appScope());
     QPointer<AppShell> guard(shell);
@@ -132,6 +136,9 @@ QCoro::Task<> main(runtime::QtEngine& engine, ScreenRegistration registerScreens
 
     try {
         services.configuration = loadConfiguration(configArgument(engine.entrypointArguments()));
+        shell->session.emplace(&shell->network, services.configuration.databaseBaseUrl,
+                               services.configuration.requestDeadline);
+        services.session = &*shell->session;
         services.connectivity = engine.service<Connectivity>();
         services.screenInfo = engine.service<ScreenInfo>();
 

@@ -5,8 +5,8 @@
 #include "login_page.h"
 #include "platform_fakes.h"
 #include "preferences.h"
-#include "register_screens.h"
 #include "screen_navigator.h"
+#include "screen_wiring.h"
 #include "scripted_http_server.h"
 #include "screen_window.h"
 
@@ -35,6 +35,8 @@ TEST(Navigation, SplashLoginHomeLogout) {
     services.network = &network;
     services.connectivity = &connectivity;
     services.configuration.databaseBaseUrl = server.baseUrl();
+    SessionLink link(&network, server.baseUrl(), services.configuration.requestDeadline);
+    services.session = &link;
 
     ScreenWindow screen("SplashScreen", nullptr, ScreenWindow::NoScreen);
     QQuickItem host(screen.window.contentItem());

@@ -1,4 +1,4 @@
-#include "register_screens.h"
+#include "screen_wiring.h"
 
 #include "app_services.h"
 #include "desktop_presence.h"
@@ -19,14 +19,6 @@
 namespace scriva {
 
 namespace {
-
-// The one session link of the process, made with the navigator and gone with it.
-class SessionLinkHolder : public QObject {
-public:
-    SessionLinkHolder(QNetworkAccessManager* network, const Configuration& configuration, QObject* parent)
-        : QObject(parent), link(network, configuration.databaseBaseUrl, configuration.requestDeadline) {}
-    SessionLink link;
-};
 
 QUrl screenQml(const char* name) {
     return QUrl(QStringLiteral("qrc:/scriva/screens/%1.qml").arg(QLatin1String(name)));
@@ -85,8 +77,7 @@ void followHomeInTray(DesktopPresence* presence, HomePageState* home) {
 void registerScreens(ScreenNavigator& navigator, AppServices& services) {
     qmlRegisterType<QrCodeItem>("Scriva.Screens", 1, 0, "QrCode");
 
-    auto* holder = new SessionLinkHolder(services.network, services.configuration, &navigator);
-    SessionLink* session = &holder->link;
+    SessionLink* session = services.session;
     // The main window as every screen sees it (its close requests; minimise and destroy for home).
     HomeWindow* window = services.windowManager ? new ManagedHomeWindow(*services.windowManager, &navigator) : nullptr;
     const EndProgram endProgram = [](int exitCode) { endProcess(exitCode); };

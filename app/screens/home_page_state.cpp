@@ -21,7 +21,7 @@ bool pulseWhileUnseen() { return qEnvironmentVariableIntValue("SCRIVA_KEEP_ANIMA
 // A close request on the home screen: 1. "offline" into the record, bounded,
 // so that a stalled connection cannot keep the window open, 2. a short
 // pause, 3. the window destroyed. Finishes without the screen (copies only).
-QCoro::Task<> closeAfterGoodbye(QPointer<HomeWindow> window, SessionLink* session, QString mobileNumber,
+QCoro::Task<> closeAfterGoodbye(QPointer<MainWindow> window, SessionLink* session, QString mobileNumber,
                                 HomeTimings timings) {
     if (!window || !window->isPreventClose()) co_return;
     co_await completesWithin(session->updateServerStatus(mobileNumber, QLatin1String(record::kOffline),
@@ -40,7 +40,7 @@ HomeFields initialFields() {
 
 }  // namespace
 
-HomePageState::HomePageState(QString mobileNumber, HomeServices services, HomeWindow* window, HomeTimings timings,
+HomePageState::HomePageState(QString mobileNumber, HomeServices services, MainWindow* window, HomeTimings timings,
                              QObject* parent)
     : QObject(parent),
       m_mobileNumber(std::move(mobileNumber)),
@@ -61,7 +61,7 @@ void HomePageState::show() {
     if (m_session) return;
     // 1. The window's close request is answered here from now on.
     if (m_window) {
-        m_closeListener = connect(m_window, &HomeWindow::closeRequested, this, [this] {
+        m_closeListener = connect(m_window, &MainWindow::closeRequested, this, [this] {
             startInBackground(lcScreens(), "Closing the window",
                               closeAfterGoodbye(m_window, m_services.session, m_mobileNumber, m_timings));
         });

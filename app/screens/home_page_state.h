@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "home_session.h"
-#include "home_window.h"
+#include "main_window.h"
 
 namespace scriva {
 
@@ -41,7 +41,7 @@ class HomePageState : public QObject {
     Q_PROPERTY(bool windowShown READ windowShown WRITE setWindowShown NOTIFY windowShownChanged)
 
 public:
-    HomePageState(QString mobileNumber, HomeServices services, HomeWindow* window, HomeTimings timings = {},
+    HomePageState(QString mobileNumber, HomeServices services, MainWindow* window, HomeTimings timings = {},
                   QObject* parent = nullptr);
     ~HomePageState() override;
 
@@ -101,7 +101,7 @@ private:
 
     const QString m_mobileNumber;
     const HomeServices m_services;
-    HomeWindow* const m_window;
+    MainWindow* const m_window;
     const HomeTimings m_timings;
     std::unique_ptr<HomeSession> m_session;
     HomeFields m_fields;

@@ -11,7 +11,7 @@ namespace scriva {
 
 struct LoginServices {
     SessionLink* session = nullptr;
-    HomeWindow* window = nullptr;  // the main window, for its close requests
+    MainWindow* window = nullptr;  // the main window, for its close requests
     EndProgram endProgram;
 };
 

@@ -2,9 +2,9 @@
 
 namespace scriva {
 
-CloseEndsProgram::CloseEndsProgram(QObject* context, HomeWindow* window, EndProgram endProgram) {
+CloseEndsProgram::CloseEndsProgram(QObject* context, MainWindow* window, EndProgram endProgram) {
     if (!window || !endProgram) return;
-    m_connection = QObject::connect(window, &HomeWindow::closeRequested, context,
+    m_connection = QObject::connect(window, &MainWindow::closeRequested, context,
                                     [endProgram] { endProgram(0); });
 }
 

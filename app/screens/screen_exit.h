@@ -1,6 +1,6 @@
 #pragma once
 
-#include "home_window.h"
+#include "main_window.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -19,7 +19,7 @@ using EndProgram = std::function<void(int exitCode)>;
 // close the window. Held by the screen's state; the connection ends with it.
 class CloseEndsProgram {
 public:
-    CloseEndsProgram(QObject* context, HomeWindow* window, EndProgram endProgram);
+    CloseEndsProgram(QObject* context, MainWindow* window, EndProgram endProgram);
     ~CloseEndsProgram();
     CloseEndsProgram(const CloseEndsProgram&) = delete;
     CloseEndsProgram& operator=(const CloseEndsProgram&) = delete;

@@ -14,7 +14,7 @@ namespace scriva {
 
 struct SplashServices {
     Connectivity* connectivity = nullptr;   // none: counts as a failed query
-    HomeWindow* window = nullptr;  // the main window, for its close requests
+    MainWindow* window = nullptr;  // the main window, for its close requests
     EndProgram endProgram;
     std::chrono::milliseconds wait{3000};
 };

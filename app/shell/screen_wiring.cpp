@@ -79,7 +79,7 @@ void registerScreens(ScreenNavigator& navigator, AppServices& services) {
 
     SessionLink* session = services.session;
     // The main window as every screen sees it (its close requests; minimise and destroy for home).
-    HomeWindow* window = services.windowManager ? new ManagedHomeWindow(*services.windowManager, &navigator) : nullptr;
+    MainWindow* window = services.windowManager ? new ManagedMainWindow(*services.windowManager, &navigator) : nullptr;
     const EndProgram endProgram = [](int exitCode) { endProcess(exitCode); };
     QPointer<ScreenNavigator> nav(&navigator);
 

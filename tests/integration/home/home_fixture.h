@@ -76,7 +76,7 @@ public:
 
     QTemporaryDir prefsDir;
     SessionLink link;
-    FakeHomeWindow window;
+    FakeMainWindow window;
     FakeConnectivity connectivity;
     bool switchResult = false;
     RecordingKeyboard* keyboard = nullptr;

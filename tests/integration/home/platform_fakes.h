@@ -3,11 +3,11 @@
 // Stand-ins for the main window and the connectivity monitor, which need a
 // real desktop session; they record what the home screen asks of them.
 #include "connectivity.h"
-#include "home_window.h"
+#include "main_window.h"
 
 namespace scriva::test {
 
-class FakeHomeWindow : public HomeWindow {
+class FakeMainWindow : public MainWindow {
 public:
     int minimizeCalls = 0;
     int destroyCalls = 0;

@@ -177,7 +177,7 @@ protected:
     QString prefsFile;
     QNetworkAccessManager network;
     ScriptedHttpServer server;
-    FakeHomeWindow window;
+    FakeMainWindow window;
     FakeConnectivity connectivity;
     std::unique_ptr<SessionLink> link;
     std::unique_ptr<HomePageState> home;

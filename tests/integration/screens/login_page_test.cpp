@@ -365,7 +365,7 @@ TEST(LoginScreen, UsableFromTheKeyboard) {
 // screen is shown, and no longer once it has been replaced.
 TEST(LoginScreen, CloseRequestEndsTheProgram) {
     SessionLink link(&processNetwork(), refusingUrl(), 5s);
-    FakeHomeWindow window;
+    FakeMainWindow window;
     std::optional<int> exitCode;
     LoginPage page(LoginServices{&link, &window, [&](int code) { exitCode = code; }}, {});
     window.requestClose();

@@ -113,7 +113,7 @@ TEST(SplashScreen, ReplacedBeforeTheWaitEnds) {
 TEST(SplashScreen, NoConnectionDialogAndClose) {
     FakeConnectivity connectivity;
     connectivity.current = {ConnectivityKind::None};
-    FakeHomeWindow window;
+    FakeMainWindow window;
     std::optional<int> exitCode;
     SplashScreen splash({&connectivity, &window, [&](int code) { exitCode = code; }, 50ms});
     ScreenWindow screen("SplashScreen", &splash);

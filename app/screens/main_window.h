@@ -7,9 +7,10 @@
 
 namespace scriva {
 
-// The calls the home screen makes on the main window: minimise it once the
-// phone connects, and on a close request, check the interception and destroy it.
-class HomeWindow : public QObject {
+// The program's one window as the screens use it: every screen hears its
+// close requests; the home screen also minimises it once the phone connects,
+// and on a close request checks the interception and destroys it.
+class MainWindow : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
@@ -22,10 +23,10 @@ signals:
 };
 
 // The home window over the window manager plug-in.
-class ManagedHomeWindow : public HomeWindow {
+class ManagedMainWindow : public MainWindow {
     Q_OBJECT
 public:
-    explicit ManagedHomeWindow(WindowManager& manager, QObject* parent = nullptr);
+    explicit ManagedMainWindow(WindowManager& manager, QObject* parent = nullptr);
     void minimize() override;
     bool isPreventClose() override;
     void destroy() override;

@@ -52,6 +52,8 @@ packages=(
   x11-xserver-utils
   # the Debian package (cpack -G DEB computes its dependencies with dpkg-shlibdeps)
   dpkg-dev
+  # the check that the includes draw no circle (scripts/include_graph.py)
+  python3
   # the Windows code: the posix-thread MinGW cross compilers (those of the
   # Windows program too) and Wine
   g++-mingw-w64-x86-64-posix wine64

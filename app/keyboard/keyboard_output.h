@@ -66,7 +66,6 @@ public:
     // switch to an English layout was requested (100 ms after the request).
     virtual QCoro::Task<bool> switchKeyboardIfNecessary() = 0;
     virtual void resetKeyboardCheck() = 0;
-    virtual bool keyboardChecked() const = 0;
 
     // Set when this session cannot receive synthesised keys at all.
     virtual std::optional<TypingUnavailable> typingUnavailable() const { return std::nullopt; }

@@ -42,10 +42,8 @@ std::shared_ptr<ClipboardPaster> LinuxUtils::clipboardPaster() const {
     return m_paster;
 }
 
-QCoro::Task<bool> LinuxUtils::switchKeyboardIfNecessary() {
-    m_keyboardChecked = true;
-    co_return false;
-}
+// X11 keys go as Unicode keysyms, whatever the layout: nothing to switch.
+QCoro::Task<bool> LinuxUtils::switchKeyboardIfNecessary() { co_return false; }
 
 std::optional<TypingUnavailable> LinuxUtils::typingUnavailable() const {
     if (m_typist) return std::nullopt;

@@ -32,8 +32,7 @@ public:
     ~LinuxUtils() override;
 
     QCoro::Task<bool> switchKeyboardIfNecessary() override;
-    void resetKeyboardCheck() override { m_keyboardChecked = false; }
-    bool keyboardChecked() const override { return m_keyboardChecked; }
+    void resetKeyboardCheck() override {}
     std::optional<TypingUnavailable> typingUnavailable() const override;
 
 protected:
@@ -48,7 +47,6 @@ private:
     std::shared_ptr<x11::SpareKeycodeTypist> m_typist;
     mutable std::shared_ptr<ClipboardPaster> m_paster;
     bool m_noFreeKeycode = false;
-    bool m_keyboardChecked = false;
 };
 
 }  // namespace scriva

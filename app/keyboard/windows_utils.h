@@ -20,7 +20,6 @@ public:
 
     QCoro::Task<bool> switchKeyboardIfNecessary() override;
     void resetKeyboardCheck() override { m_guard.reset(); }
-    bool keyboardChecked() const override { return m_guard.checked(); }
 
 protected:
     QCoro::Task<> typeCharacters(QString text, double typingSpeed, std::shared_ptr<TypingControl> control) override;

@@ -31,7 +31,6 @@ protected:
 public:
     QCoro::Task<bool> switchKeyboardIfNecessary() override { co_return false; }
     void resetKeyboardCheck() override {}
-    bool keyboardChecked() const override { return true; }
 };
 
 }  // namespace

@@ -26,7 +26,8 @@ public:
     // value, true only after the 100 ms settle.
     QCoro::Task<bool> switchKeyboardIfNecessary() override;
     void resetKeyboardCheck() override { m_keyboardChecked = false; }
-    bool keyboardChecked() const override { return m_keyboardChecked; }
+    // Whether the layout check ran since it was last re-armed.
+    bool keyboardChecked() const { return m_keyboardChecked; }
     std::optional<TypingUnavailable> typingUnavailable() const override { return m_unavailable; }
 
     const std::vector<Event>& events() const;

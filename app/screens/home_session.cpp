@@ -254,23 +254,27 @@ QCoro::Task<> HomeSession::runStatusChecks() {
 
 QCoro::Task<> HomeSession::checkDictoStatus() {
     if (!m_statusMonitor) co_return;
-    // 1. Read the record.
+    // 1. Read the record; 2. a session that ended meanwhile ends here (guarded).
     const StatusCheck check = co_await guarded(this, m_statusMonitor->check());
     if (check.failed) {
         co_await guarded(this, failedStatusPoll(check.untrustedCertificate));
         co_return;
     }
-    if (!check.seen) co_return;  // no record, or an answer that carries nothing
+    // 3. No record, or an answer that carries nothing: nothing changes.
+    if (!check.seen) co_return;
 
-    // 2. What the phone's state means here.
+    // 4., 5. The phone's state and what it means here.
     const StatusRow& row = check.row;
     const QString detail = row.detail ? statusDetailText(row.detail) : text("request_accept");
 
+    // 6. Against what is shown now.
     if (row.connected == m_isConnected) {
-        // 3a. Unchanged: only the detail may be new.
+        // Unchanged: only the detail may be new.
         if (m_statusDetail != detail) update({.statusDetail = detail});
     } else if (row.connected) {
-        // 3b. The phone connected: the keyboard layout first, then typing.
+        // The phone connected: 6.1 the keyboard layout first, 6.2 unless the
+        // session ended meanwhile (guarded), 6.3 the fields, 6.4 the layout
+        // notice for a while, 6.5 typing, 6.6 the window out of the way.
         const quint64 before = m_connectionChanges;
         const std::shared_ptr<KeyboardOutput> keyboard = m_keyboard;
         const bool switched = keyboard && co_await guarded(this, keyboard->switchKeyboardIfNecessary());
@@ -288,13 +292,13 @@ QCoro::Task<> HomeSession::checkDictoStatus() {
         if (m_relay) m_relay->startTextPolling();
         emit phoneConnected();
     } else {
-        // 3c. The phone left: typing stops.
+        // The phone left: typing stops.
         update({.isConnected = false, .statusText = text("disconnected"), .statusDetail = detail});
         if (m_relay) m_relay->stopTextPolling();
         if (m_keyboard) m_keyboard->resetKeyboardCheck();
     }
 
-    // 4. Answer in the record.
+    // 7. Our values into the record, where it holds others.
     m_statusMonitor->answer(check);
 }
 

@@ -20,6 +20,8 @@ public:
 
     QCoro::Task<bool> switchKeyboardIfNecessary() override;
     void resetKeyboardCheck() override { m_guard.reset(); }
+    // The layout guard's flag: spent (true) until resetKeyboardCheck() re-arms it.
+    bool keyboardChecked() const { return m_guard.checked(); }
 
 protected:
     QCoro::Task<> typeCharacters(QString text, double typingSpeed, std::shared_ptr<TypingControl> control) override;

@@ -119,10 +119,12 @@ TEST_P(GuardTable, ChecksTheForegroundLayoutOnce) {
     if (!c.usLoads) api->loadable.erase(u"00000409");
     if (!c.indiaLoads) api->loadable.erase(u"00004009");
     scriva::WindowsUtils keyboard(api);
+    EXPECT_FALSE(keyboard.keyboardChecked());
 
     QElapsedTimer clock;
     clock.start();
     auto task = keyboard.switchKeyboardIfNecessary();
+    EXPECT_TRUE(keyboard.keyboardChecked());  // spent before any wait
     EXPECT_EQ(task.isReady(), !c.switched);   // only a switch waits
     EXPECT_EQ(scriva::test::run(std::move(task)), c.switched);
     if (c.switched) {
@@ -159,6 +161,7 @@ TEST(Guard, SpentUntilResetThenExaminesAgain) {
     EXPECT_TRUE(api->calls.isEmpty());
 
     keyboard.resetKeyboardCheck();
+    EXPECT_FALSE(keyboard.keyboardChecked());
     EXPECT_TRUE(scriva::test::run(keyboard.switchKeyboardIfNecessary()));
     EXPECT_EQ(api->calls.last(), "request 1234 04090409");
 }

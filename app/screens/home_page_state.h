@@ -171,7 +171,7 @@ private:
     std::shared_ptr<KeyboardOutput> m_keyboard;
     std::unique_ptr<StatusMonitor> m_statusMonitor;
     std::unique_ptr<SessionDoorbell> m_doorbell;
-    std::shared_ptr<TextRelay> m_relay;
+    TextRelay::Owned m_relay;
 
     QString m_statusText;
     QString m_statusDetail;

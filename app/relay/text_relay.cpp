@@ -14,7 +14,8 @@ class TextRelay::Routine {
 public:
     explicit Routine(TextRelay* relay) : m_relay(relay) { ++relay->m_routines; }
     ~Routine() {
-        if (m_relay) m_relay->routineEnded();
+        // Read once: MinGW's -Wnull-dereference does not see that a second read agrees.
+        if (TextRelay* relay = m_relay.data()) relay->routineEnded();
     }
     Routine(const Routine&) = delete;
     Routine& operator=(const Routine&) = delete;
@@ -44,7 +45,7 @@ TextRelay::TextRelay(SessionLink& session, QString mobileNumber,
     if (m_keyboard) {
         // The typing may outlive this relay.
         m_keyboard->setPauseListener([weak = QPointer<TextRelay>(this)](std::optional<TypingBlock> block) {
-            if (weak) weak->setBlock(weak->m_typingPause, block);
+            if (TextRelay* relay = weak.data()) relay->setBlock(&TextRelay::m_typingPause, block);
         });
     }
 }
@@ -66,9 +67,9 @@ void TextRelay::routineEnded() {
     if (m_retired && m_routines == 0) deleteLater();
 }
 
-void TextRelay::setBlock(std::optional<TypingBlock>& field, std::optional<TypingBlock> block) {
+void TextRelay::setBlock(std::optional<TypingBlock> TextRelay::*field, std::optional<TypingBlock> block) {
     const auto before = typingBlock();
-    field = block;
+    this->*field = block;
     updatePollTimer();
     if (typingBlock() != before) emit typingBlockChanged();
 }
@@ -126,7 +127,7 @@ void TextRelay::startTextPolling() {
 
 void TextRelay::stopTextPolling() {
     m_following = false;
-    setBlock(m_heldBack, std::nullopt);  // no poll will look at the waiting text again
+    setBlock(&TextRelay::m_heldBack, std::nullopt);  // no poll will look at the waiting text again
 }
 
 QCoro::Task<> TextRelay::fetchAndProcessText() {
@@ -139,7 +140,7 @@ QCoro::Task<> TextRelay::fetchAndProcessText() {
     const std::optional<TypingBlock> block = newText && m_keyboard ? m_keyboard->typingBlocked() : std::nullopt;
     // Whatever this poll found, it is the latest word on a waiting text;
     // once the relay no longer follows, no poll would take the word back.
-    setBlock(m_heldBack, m_following ? block : std::nullopt);
+    setBlock(&TextRelay::m_heldBack, m_following ? block : std::nullopt);
     if (block) co_return;  // it would not land: leave it in the record, untouched
     if (!poll.text) {
         // Nothing stored: whatever was typed last is no longer in the record.

@@ -110,7 +110,8 @@ private:
     // Clears the last text taken, named by its ETag.
     QCoro::Task<> clearTypedText(QByteArray etag);
     QCoro::Task<> typeQueuedTexts();
-    void setBlock(std::optional<TypingBlock>& field, std::optional<TypingBlock> block);
+    // Sets one of the two reasons to wait, m_heldBack or m_typingPause.
+    void setBlock(std::optional<TypingBlock> TextRelay::*field, std::optional<TypingBlock> block);
     void setClearPending(bool pending);
     void setReadFailed(bool failed);
     // Runs the periodic poll exactly while it is needed.

@@ -3,7 +3,6 @@
 #include "background_task.h"
 #include "guarded.h"
 #include "relay_log.h"
-#include "preferences.h"
 #include "text_safety.h"
 
 #include <QPointer>

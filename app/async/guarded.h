@@ -20,11 +20,11 @@ struct ObjectGone {};
 //
 //     const StatusCheck check = co_await guarded(this, m_statusMonitor->check());
 //
-// resumes with the work's result while `owner` lives, and ends the routine
-// (ObjectGone) when it was destroyed meanwhile, whether the work succeeded
-// or failed. A routine that must finish
-// without its object (a last write, a save) is a free function that takes
-// copies of what it needs, and is not guarded.
+// resumes with the work's result (or failure) while `owner` lives, and ends
+// the routine (ObjectGone) when it was destroyed meanwhile, however the work
+// ended. A routine that must finish without its object (a last write, a
+// save) is a free function that takes copies of what it needs, and is not
+// guarded.
 template <typename T>
 QCoro::Task<T> guarded(const QObject* owner, QCoro::Task<T> work) {
     const QPointer<const QObject> alive(owner);

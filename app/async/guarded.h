@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -19,20 +20,37 @@ struct ObjectGone {};
 //
 //     const StatusCheck check = co_await guarded(this, m_statusMonitor->check());
 //
-// resumes with the work's result while `owner` lives, and ends the routine
-// (ObjectGone) when it was destroyed meanwhile. A routine that must finish
-// without its object (a last write, a save) is a free function that takes
-// copies of what it needs, and is not guarded.
+// resumes with the work's result (or failure) while `owner` lives, and ends
+// the routine (ObjectGone) when it was destroyed meanwhile, however the work
+// ended. A routine that must finish without its object (a last write, a
+// save) is a free function that takes copies of what it needs, and is not
+// guarded.
 template <typename T>
 QCoro::Task<T> guarded(const QObject* owner, QCoro::Task<T> work) {
     const QPointer<const QObject> alive(owner);
+    // A failure of the work is the owner's concern only while it lives: a
+    // routine's catch block must not run for an owner that is gone.
+    const auto ensureAlive = [&alive] {
+        if (!alive) throw ObjectGone{};
+    };
     if constexpr (std::is_void_v<T>) {
-        co_await std::move(work);
-        if (!alive) throw ObjectGone{};
+        try {
+            co_await std::move(work);
+        } catch (...) {
+            ensureAlive();
+            throw;
+        }
+        ensureAlive();
     } else {
-        T result = co_await std::move(work);
-        if (!alive) throw ObjectGone{};
-        co_return result;
+        std::optional<T> result;
+        try {
+            result.emplace(co_await std::move(work));
+        } catch (...) {
+            ensureAlive();
+            throw;
+        }
+        ensureAlive();
+        co_return std::move(*result);
     }
 }
 

@@ -19,6 +19,9 @@ struct TypingUnavailable {
     QString contentKey;
 };
 
+// The pause after each typed character, in milliseconds, until the user sets one.
+inline constexpr double kDefaultTypingSpeed = 25.0;
+
 // How texts go into the focused window.
 enum class TextInsertion {
     Type,   // as Unicode key events, one character after another

@@ -1,13 +1,13 @@
 #include "proxy_credentials.h"
 
 #include "background_task.h"
+#include "guarded.h"
 #include "proxy_log.h"
 
 #include <QAuthenticator>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
-#include <QPointer>
 
 #include <cstdio>
 
@@ -106,15 +106,13 @@ void ProxyCredentials::onProxyAuthenticationRequired(const QNetworkProxy& proxy,
 }
 
 QCoro::Task<> ProxyCredentials::lookInStore(QString address) {
-    QPointer<ProxyCredentials> guard(this);
     const std::shared_ptr<CredentialStore> store = m_store;
     CredentialStore::Read read;
     try {
-        read = co_await store->read(storeEntry(address));
+        read = co_await guarded(this, store->read(storeEntry(address)));
     } catch (const std::exception& error) {
         read.problem = QString::fromUtf8(error.what());  // asking beats never asking
     }
-    if (!guard) co_return;
     Proxy& entry = m_proxies[address];
     entry.storeReading = false;
     if (!read.problem.isEmpty()) logStoreProblem(read.problem);
@@ -175,10 +173,8 @@ void ProxyCredentials::answered() {
 }
 
 QCoro::Task<> ProxyCredentials::keepInStore(QString address, ProxyLogin login) {
-    QPointer<ProxyCredentials> guard(this);
     const std::shared_ptr<CredentialStore> store = m_store;
-    const QString problem = co_await store->write(storeEntry(address), std::move(login));
-    if (!guard) co_return;
+    const QString problem = co_await guarded(this, store->write(storeEntry(address), std::move(login)));
     if (!problem.isEmpty()) {
         logStoreProblem(problem);
         co_return;
@@ -188,10 +184,8 @@ QCoro::Task<> ProxyCredentials::keepInStore(QString address, ProxyLogin login) {
 }
 
 QCoro::Task<> ProxyCredentials::forget(QString address) {
-    QPointer<ProxyCredentials> guard(this);
     const std::shared_ptr<CredentialStore> store = m_store;
-    const QString problem = co_await store->remove(storeEntry(address));
-    if (!guard) co_return;
+    const QString problem = co_await guarded(this, store->remove(storeEntry(address)));
     if (!problem.isEmpty()) {
         logStoreProblem(problem);
         co_return;

@@ -1,6 +1,7 @@
 #include "status_monitor.h"
 
 #include "background_task.h"
+#include "guarded.h"
 #include "relay_log.h"
 
 #include <QCoreApplication>
@@ -74,13 +75,12 @@ void StatusMonitor::setPace() {
 }
 
 QCoro::Task<StatusCheck> StatusMonitor::check() {
-    QPointer<StatusMonitor> alive(this);
-    const StatusPoll poll = co_await m_session.fetchStatus(m_mobileNumber);
+    const StatusPoll poll = co_await guarded(this, m_session.fetchStatus(m_mobileNumber));
     if (poll.failed || !poll.status) {
         co_return StatusCheck{
             .failed = poll.failed, .untrustedCertificate = poll.untrustedCertificate, .seen = std::nullopt};
     }
-    if (alive && poll.status->holdsText && m_streamHealthy) emit textSeen();
+    if (poll.status->holdsText && m_streamHealthy) emit textSeen();
     co_return StatusCheck{.failed = false, .seen = poll.status, .row = statusRowFor(poll.status->dictoStatus)};
 }
 

@@ -1,20 +1,33 @@
 #include "text_relay.h"
 
 #include "background_task.h"
+#include "guarded.h"
 #include "relay_log.h"
-#include "preferences.h"
 #include "text_safety.h"
 
 #include <QPointer>
 
 namespace scriva {
 
-std::shared_ptr<TextRelay> TextRelay::create(SessionLink& session, QString mobileNumber,
-                                             std::shared_ptr<KeyboardOutput> keyboard,
-                                             SpeedSource typingSpeed,
-                                             std::chrono::milliseconds pollPeriod) {
-    return std::shared_ptr<TextRelay>(new TextRelay(
-        session, std::move(mobileNumber), std::move(keyboard), std::move(typingSpeed), pollPeriod));
+class TextRelay::Routine {
+public:
+    explicit Routine(TextRelay* relay) : m_relay(relay) { ++relay->m_routines; }
+    ~Routine() {
+        // Read once: MinGW's -Wnull-dereference does not see that a second read agrees.
+        if (TextRelay* relay = m_relay.data()) relay->routineEnded();
+    }
+    Routine(const Routine&) = delete;
+    Routine& operator=(const Routine&) = delete;
+
+private:
+    const QPointer<TextRelay> m_relay;
+};
+
+TextRelay::Owned TextRelay::create(SessionLink& session, QString mobileNumber,
+                                   std::shared_ptr<KeyboardOutput> keyboard, SpeedSource typingSpeed,
+                                   std::chrono::milliseconds pollPeriod) {
+    return Owned(new TextRelay(session, std::move(mobileNumber), std::move(keyboard), std::move(typingSpeed),
+                               pollPeriod));
 }
 
 TextRelay::TextRelay(SessionLink& session, QString mobileNumber,
@@ -31,16 +44,31 @@ TextRelay::TextRelay(SessionLink& session, QString mobileNumber,
     if (m_keyboard) {
         // The typing may outlive this relay.
         m_keyboard->setPauseListener([weak = QPointer<TextRelay>(this)](std::optional<TypingBlock> block) {
-            if (weak) weak->setBlock(weak->m_typingPause, block);
+            if (TextRelay* relay = weak.data()) relay->setBlock(&TextRelay::m_typingPause, block);
         });
     }
 }
 
 TextRelay::~TextRelay() = default;
 
-void TextRelay::setBlock(std::optional<TypingBlock>& field, std::optional<TypingBlock> block) {
+void TextRelay::retire() {
+    m_retired = true;
+    // Nobody listens any more: no notice of the waiting text goes out.
+    m_following = false;
+    m_heldBack.reset();
+    updatePollTimer();
+    if (m_routines == 0) delete this;
+}
+
+void TextRelay::routineEnded() {
+    --m_routines;
+    // Later, not now: the routine that ended is still on the stack.
+    if (m_retired && m_routines == 0) deleteLater();
+}
+
+void TextRelay::setBlock(std::optional<TypingBlock> TextRelay::*field, std::optional<TypingBlock> block) {
     const auto before = typingBlock();
-    field = block;
+    this->*field = block;
     updatePollTimer();
     if (typingBlock() != before) emit typingBlockChanged();
 }
@@ -98,12 +126,12 @@ void TextRelay::startTextPolling() {
 
 void TextRelay::stopTextPolling() {
     m_following = false;
-    setBlock(m_heldBack, std::nullopt);  // no poll will look at the waiting text again
+    setBlock(&TextRelay::m_heldBack, std::nullopt);  // no poll will look at the waiting text again
 }
 
 QCoro::Task<> TextRelay::fetchAndProcessText() {
-    auto self = shared_from_this();
-    const TextPoll poll = co_await m_session.fetchText(m_mobileNumber);
+    const Routine routine(this);
+    const TextPoll poll = co_await guarded(this, m_session.fetchText(m_mobileNumber));
     // A read without an answer may have missed a text that no ring will announce again.
     setReadFailed(poll.failed || !poll.answered);
     if (poll.failed) co_return;
@@ -111,7 +139,7 @@ QCoro::Task<> TextRelay::fetchAndProcessText() {
     const std::optional<TypingBlock> block = newText && m_keyboard ? m_keyboard->typingBlocked() : std::nullopt;
     // Whatever this poll found, it is the latest word on a waiting text;
     // once the relay no longer follows, no poll would take the word back.
-    setBlock(m_heldBack, m_following ? block : std::nullopt);
+    setBlock(&TextRelay::m_heldBack, m_following ? block : std::nullopt);
     if (block) co_return;  // it would not land: leave it in the record, untouched
     if (!poll.text) {
         // Nothing stored: whatever was typed last is no longer in the record.
@@ -123,7 +151,7 @@ QCoro::Task<> TextRelay::fetchAndProcessText() {
     if (*poll.text == m_lastText) {
         // Typed already. If its clear is unconfirmed, this is still our text: clear it again.
         if (m_clearPending && !m_clearInFlight && !poll.etag.isEmpty()) {
-            co_await clearTypedText(poll.etag);
+            co_await guarded(this, clearTypedText(poll.etag));
         }
         co_return;
     }
@@ -139,19 +167,19 @@ QCoro::Task<> TextRelay::fetchAndProcessText() {
             qCDebug(lcRelay) << "The database gives no ETag: texts are cleared without a condition";
         }
         setClearPending(false);  // a blind clear must not be repeated: it could erase a newer text
-        co_await m_session.clearText(m_mobileNumber);
+        co_await guarded(this, m_session.clearText(m_mobileNumber));
         co_return;
     }
-    co_await clearTypedText(poll.etag);
+    co_await guarded(this, clearTypedText(poll.etag));
 }
 
 QCoro::Task<> TextRelay::clearTypedText(QByteArray etag) {
-    auto self = shared_from_this();
+    const Routine routine(this);
     const quint64 clearing = m_textsTaken;
     m_clearInFlight = true;
     const auto sentAt = std::chrono::steady_clock::now();
     const TextClear outcome =
-        co_await m_session.clearTextIfUnchanged(m_mobileNumber, std::move(etag));
+        co_await guarded(this, m_session.clearTextIfUnchanged(m_mobileNumber, std::move(etag)));
     // A newer text may have been taken meanwhile; this outcome is about an older one.
     if (clearing != m_textsTaken) co_return;
     m_clearInFlight = false;
@@ -172,14 +200,14 @@ void TextRelay::simulateTyping(const QString& text) {
 }
 
 QCoro::Task<> TextRelay::typeQueuedTexts() {
-    auto self = shared_from_this();
+    const Routine routine(this);
     m_typing = true;
     while (!m_typingQueue.empty()) {
         const QString next = std::move(m_typingQueue.front());
         m_typingQueue.pop_front();
         try {
             // The speed is taken when a text starts: a slider move applies from the next text.
-            co_await m_keyboard->typeText(next, m_typingSpeed ? m_typingSpeed() : kDefaultTypingSpeed);
+            co_await guarded(this, m_keyboard->typeText(next, m_typingSpeed ? m_typingSpeed() : kDefaultTypingSpeed));
         } catch (const std::exception& error) {
             qCDebug(lcRelay) << "Typing stopped:" << error.what();
         }

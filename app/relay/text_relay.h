@@ -41,18 +41,27 @@ namespace scriva {
 // typed text sends it again; the text itself is never typed twice. With a
 // database that gives no ETag, one unconditional clear is sent per text.
 //
-// Shared (std::shared_ptr) by its owner and the polls and typing under way:
-// a poll under way when the owner goes still types and clears its text.
-class TextRelay : public QObject, public std::enable_shared_from_this<TextRelay> {
+// Lifetime: its owner holds it as an Owned handle and, instead of deleting
+// it, lets it go (retire()): a poll under way then still types and clears
+// its text, and the relay deletes itself once nothing of it is under way.
+class TextRelay : public QObject {
     Q_OBJECT
 public:
     using SpeedSource = std::function<double()>;
+    struct Retire {
+        void operator()(TextRelay* relay) const { relay->retire(); }
+    };
+    // The owner's handle: dropping it retires the relay.
+    using Owned = std::unique_ptr<TextRelay, Retire>;
 
-    static std::shared_ptr<TextRelay> create(
-        SessionLink& session, QString mobileNumber, std::shared_ptr<KeyboardOutput> keyboard,
-        SpeedSource typingSpeed,
-        std::chrono::milliseconds pollPeriod = std::chrono::milliseconds(300));
-    ~TextRelay() override;
+    static Owned create(SessionLink& session, QString mobileNumber, std::shared_ptr<KeyboardOutput> keyboard,
+                        SpeedSource typingSpeed,
+                        std::chrono::milliseconds pollPeriod = std::chrono::milliseconds(300));
+
+    // Stops following the text for good and lets the relay go: it is deleted
+    // at once when idle, else when its last poll, clear or typing under way
+    // ends. The owner's last call (Owned makes it).
+    void retire();
 
     // Starts (or restarts) following the text: the periodic poll's first tick
     // comes one period after the start; with a healthy stream, one poll runs
@@ -89,13 +98,20 @@ signals:
 private:
     TextRelay(SessionLink& session, QString mobileNumber, std::shared_ptr<KeyboardOutput> keyboard,
               SpeedSource typingSpeed, std::chrono::milliseconds pollPeriod);
+    // Only the relay deletes itself (retire()).
+    ~TextRelay() override;
+
+    // Held by each of the relay's routines from its start to its end.
+    class Routine;
+    void routineEnded();
 
     // Starts fetchAndProcessText; a failure is logged.
     void startTextRead();
     // Clears the last text taken, named by its ETag.
     QCoro::Task<> clearTypedText(QByteArray etag);
     QCoro::Task<> typeQueuedTexts();
-    void setBlock(std::optional<TypingBlock>& field, std::optional<TypingBlock> block);
+    // Sets one of the two reasons to wait, m_heldBack or m_typingPause.
+    void setBlock(std::optional<TypingBlock> TextRelay::*field, std::optional<TypingBlock> block);
     void setClearPending(bool pending);
     void setReadFailed(bool failed);
     // Runs the periodic poll exactly while it is needed.
@@ -123,6 +139,9 @@ private:
     // Texts waiting to be typed, in fetch order, and whether one is being typed.
     std::deque<QString> m_typingQueue;
     bool m_typing = false;
+
+    int m_routines = 0;  // polls, clears and typing under way
+    bool m_retired = false;
 };
 
 }  // namespace scriva

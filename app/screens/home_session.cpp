@@ -223,7 +223,7 @@ QCoro::Task<> HomeSession::loadTypingSpeed() {
         PreferenceStore* store = co_await guarded(this, PreferenceStore::getInstance());
         m_pasting = savedPasting(*store);
         if (m_keyboard) m_keyboard->setTextInsertion(m_pasting ? TextInsertion::Paste : TextInsertion::Type);
-        update({.typingSpeed = savedTypingSpeed(*store)});
+        update({.typingSpeed = savedTypingSpeed(*store).value_or(kDefaultTypingSpeed)});
     } catch (const PreferenceError& error) {
         qCDebug(lcScreens) << "Typing speed not loaded:" << error.what();
     }

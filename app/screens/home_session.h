@@ -13,7 +13,6 @@
 #include "connectivity.h"
 #include "keyboard_output.h"
 #include "localization_service.h"
-#include "preferences.h"
 #include "recent_texts.h"
 #include "session_doorbell.h"
 #include "session_link.h"
@@ -153,7 +152,7 @@ private:
     std::shared_ptr<KeyboardOutput> m_keyboard;
     std::unique_ptr<StatusMonitor> m_statusMonitor;
     std::unique_ptr<SessionDoorbell> m_doorbell;
-    std::shared_ptr<TextRelay> m_relay;
+    TextRelay::Owned m_relay;
 
     QString m_statusText;
     QString m_statusDetail;

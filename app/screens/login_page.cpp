@@ -1,11 +1,11 @@
 #include "login_page.h"
 
 #include "background_task.h"
+#include "guarded.h"
 #include "preferences.h"
 #include "screens_log.h"
 
 #include <QLoggingCategory>
-#include <QPointer>
 
 namespace scriva {
 
@@ -44,9 +44,8 @@ void LoginPage::open() {
 }
 
 QCoro::Task<> LoginPage::loadSavedMobile() {
-    QPointer<LoginPage> guard(this);
-    const std::optional<QString> saved = co_await loadSavedMobileNumber();
-    if (guard && m_shown && saved) setMobileNumber(*saved);
+    const std::optional<QString> saved = co_await guarded(this, loadSavedMobileNumber());
+    if (m_shown && saved) setMobileNumber(*saved);
 }
 
 void LoginPage::login() {
@@ -54,7 +53,6 @@ void LoginPage::login() {
 }
 
 QCoro::Task<> LoginPage::handleLogin() {
-    QPointer<LoginPage> guard(this);
     const QString number = m_mobileNumber.trimmed();
     if (number.size() != kMaxDigits) {
         showError(tr(kInvalidNumber));
@@ -64,13 +62,11 @@ QCoro::Task<> LoginPage::handleLogin() {
 
     QString message;
     try {
-        const LoginLookup lookup = co_await m_services.session->lookupLogin(number);
-        if (!guard) co_return;
+        const LoginLookup lookup = co_await guarded(this, m_services.session->lookupLogin(number));
         if (lookup == LoginLookup::Registered) {
-            co_await updateStatusForLogin(number);
-            if (!guard) co_return;
-            co_await saveMobileNumber(number);
-            if (guard && m_shown) emit homeScreenRequested(number);
+            co_await guarded(this, updateStatusForLogin(number));
+            co_await guarded(this, saveMobileNumber(number));
+            if (m_shown) emit homeScreenRequested(number);
         } else if (lookup == LoginLookup::NotRegistered) {
             message = tr(kNotRegistered);
         } else if (lookup == LoginLookup::UntrustedCertificate) {
@@ -82,7 +78,7 @@ QCoro::Task<> LoginPage::handleLogin() {
         qCDebug(lcScreens) << "Login failed:" << error.what();
         message = tr(kNetworkError);
     }
-    if (!guard || !m_shown) co_return;
+    if (!m_shown) co_return;
     if (!message.isEmpty()) showError(message);
     setBusy(false);
 }

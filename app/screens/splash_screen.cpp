@@ -1,12 +1,12 @@
 #include "splash_screen.h"
 
 #include "background_task.h"
+#include "guarded.h"
 #include "preferences.h"
 #include "screens_log.h"
 
 #include <QCoro/QCoroTimer>
 #include <QLoggingCategory>
-#include <QPointer>
 
 namespace scriva {
 
@@ -25,21 +25,20 @@ void SplashScreen::start() {
 }
 
 QCoro::Task<> SplashScreen::checkState() {
-    QPointer<SplashScreen> guard(this);
-    co_await QCoro::sleepFor(m_services.wait);
-    if (!guard || !m_shown) co_return;
+    co_await guarded(this, QCoro::sleepFor(m_services.wait));
+    if (!m_shown) co_return;
 
     // A query that fails counts as no connection: the screen would otherwise
     // stay with its spinner for good.
     bool connected = false;
     if (m_services.connectivity) {
         try {
-            connected = hasNetwork(co_await m_services.connectivity->checkConnectivity());
+            connected = hasNetwork(co_await guarded(this, m_services.connectivity->checkConnectivity()));
         } catch (const std::exception& error) {
             qCDebug(lcScreens) << "Connectivity query failed:" << error.what();
         }
     }
-    if (!guard || !m_shown) co_return;
+    if (!m_shown) co_return;
     if (!connected) {
         showNoInternet();
         co_return;
@@ -47,8 +46,8 @@ QCoro::Task<> SplashScreen::checkState() {
 
     m_localizationService.initialize();
 
-    const std::optional<QString> mobile = co_await loadSavedMobileNumber();
-    if (!guard || !m_shown) co_return;
+    const std::optional<QString> mobile = co_await guarded(this, loadSavedMobileNumber());
+    if (!m_shown) co_return;
     if (mobile) {
         emit homeScreenRequested(*mobile);
     } else {

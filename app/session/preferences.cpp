@@ -3,6 +3,7 @@
 #include "session_log.h"
 
 #include <QCoro/QCoroSignal>
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QObject>
 #include <QTimer>
@@ -35,7 +36,11 @@ StoreState& state() {
 }
 
 std::unique_ptr<QSettings> defaultBackend() {
-    return std::make_unique<QSettings>(QLatin1String(kOrganisationName), QLatin1String(kApplicationName));
+    // Without the names QSettings would pick a file of the executable's name.
+    if (QCoreApplication::organizationName().isEmpty()) {
+        throw PreferenceError("the application is not named: its preference store is unknown");
+    }
+    return std::make_unique<QSettings>();
 }
 
 QString describe(QSettings::Status status) {
@@ -149,8 +154,8 @@ QCoro::Task<std::optional<QString>> loadSavedMobileNumber() {
     }
 }
 
-double savedTypingSpeed(const PreferenceStore& store) {
-    return store.getDouble(QLatin1String(kTypingSpeedKey)).value_or(kDefaultTypingSpeed);
+std::optional<double> savedTypingSpeed(const PreferenceStore& store) {
+    return store.getDouble(QLatin1String(kTypingSpeedKey));
 }
 
 bool savedPasting(const PreferenceStore& store) {

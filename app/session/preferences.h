@@ -12,15 +12,8 @@
 
 namespace scriva {
 
-// The names the user's folders and preferences are kept under (QSettings,
-// QStandardPaths): ~/.config/Tarvena/Scriva.conf on Linux, the registry key
-// HKCU\Software\Tarvena\Scriva on Windows.
-inline constexpr char kOrganisationName[] = "Tarvena";
-inline constexpr char kApplicationName[] = "Scriva";
-
 inline constexpr char kUserMobileKey[] = "user_mobile";
 inline constexpr char kTypingSpeedKey[] = "typing_speed";
-inline constexpr double kDefaultTypingSpeed = 25.0;
 // How texts go in: "type" (the default) or "paste".
 inline constexpr char kTextInsertionKey[] = "text_insertion";
 inline constexpr char kTextInsertionType[] = "type";
@@ -31,7 +24,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The user's preferences, kept per user by QSettings under the names above.
+// The user's preferences, kept per user by QSettings under the application's
+// organisation and name (QCoreApplication), which the program sets at start.
 // Values are loaded into memory once per process; reads come from memory,
 // writes change memory at once and then the permanent store.
 class PreferenceStore {
@@ -70,8 +64,8 @@ std::optional<QString> savedMobileNumber(const PreferenceStore& store);
 // The same from the process's store; a store that cannot be loaded counts as
 // one without a number (and is logged).
 QCoro::Task<std::optional<QString>> loadSavedMobileNumber();
-// The pause after each typed character, 25 ms when none is saved.
-double savedTypingSpeed(const PreferenceStore& store);
+// The pause after each typed character, when one is saved.
+std::optional<double> savedTypingSpeed(const PreferenceStore& store);
 // Whether texts are pasted: only a saved "paste" says so.
 bool savedPasting(const PreferenceStore& store);
 

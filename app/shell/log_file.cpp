@@ -1,6 +1,6 @@
 #include "log_file.h"
 
-#include "preferences.h"
+#include "app_identity.h"
 
 #include <QDateTime>
 #include <QDir>

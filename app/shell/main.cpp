@@ -5,6 +5,7 @@
 #include "desktop_presence.h"
 #include "engine.h"
 #include "firebase_core.h"
+#include "guarded.h"
 #include "localization_service.h"
 #include "log_file.h"
 #include "my_desktop_app.h"
@@ -113,15 +114,13 @@ void startLog() {
 QCoro::Task<> main(runtime::QtEngine& engine) {
     initializeToolkit();
     auto* shell = new AppShell(engine, &engine.appScope());
-    QPointer<AppShell> guard(shell);
     AppServices& services = shell->services;
     qmlRegisterSingletonInstance("Scriva.Shell", 1, 0, "ScreenNavigator", &shell->navigator);
     qmlRegisterSingletonInstance("Scriva.Proxy", 1, 0, "ProxyCredentials", &shell->proxyCredentials);
 
     // A second copy would type every dictated text a second time: it hands
     // over to the running one before it shows anything.
-    const SingleInstance::Role role = co_await shell->instance.claim();
-    if (!guard) co_return;
+    const SingleInstance::Role role = co_await guarded(shell, shell->instance.claim());
     if (role == SingleInstance::Role::Second) {
         qCInfo(lcShell) << "Scriva is already running; its window was brought forward";
         endProcess(0);

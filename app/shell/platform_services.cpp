@@ -1,6 +1,6 @@
 #include "platform_services.h"
 
-#include "preferences.h"
+#include "app_identity.h"
 #include "shell_log.h"
 
 #include <QCoreApplication>
@@ -16,15 +16,14 @@ namespace scriva {
 namespace {
 
 void registerFolderLocator() {
-    QCoreApplication::setOrganizationName(QLatin1String(kOrganisationName));
-    QCoreApplication::setApplicationName(QLatin1String(kApplicationName));
+    nameTheApplication();
     if (QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).isEmpty()) {
         throw std::runtime_error("the system names no folder for the user's application data");
     }
 }
 
 void registerPreferenceStore() {
-    const QSettings settings{QLatin1String(kOrganisationName), QLatin1String(kApplicationName)};
+    const QSettings settings;  // under the names the folder locator gave
     if (settings.status() != QSettings::NoError) throw std::runtime_error("the preference store cannot be read");
 }
 

@@ -1,5 +1,6 @@
 #include "single_instance.h"
 
+#include "guarded.h"
 #include "shell_log.h"
 
 #include <QCoro/QCoroLocalSocket>
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QLocalSocket>
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QStandardPaths>
 
 #ifdef Q_OS_WIN
@@ -89,7 +89,6 @@ QCoro::Task<SingleInstance::Role> SingleInstance::claim(std::chrono::millisecond
 
     // The holder listens right after taking the lock; a start in between finds
     // no server yet and tries again.
-    QPointer<SingleInstance> guard(this);
     const QDeadlineTimer deadline(answerTimeout);
     const auto remaining = [&deadline] { return std::chrono::milliseconds(deadline.remainingTime()); };
     while (!deadline.hasExpired()) {
@@ -109,8 +108,8 @@ QCoro::Task<SingleInstance::Role> SingleInstance::claim(std::chrono::millisecond
             if (socket.readLine() == kShowAnswer) co_return Role::Second;
             break;
         }
-        co_await QCoro::sleepFor(std::chrono::milliseconds(50));
-        if (!guard) co_return Role::Second;
+        // The socket's waits need no guard: only the socket is touched after them.
+        co_await guarded(this, QCoro::sleepFor(std::chrono::milliseconds(50)));
     }
     qCWarning(lcShell) << "Scriva is already running (process" << holder << ") but did not come forward";
     co_return Role::SecondUnanswered;

@@ -15,7 +15,7 @@ void centreWindow(WindowManager& windowManager, ScreenInfo* screenInfo) {
 }
 
 void prepareWindow(WindowManager& windowManager, ScreenInfo* screenInfo) {
-    windowManager.waitUntilReadyToShow();
+    windowManager.createPlatformWindow();
     windowManager.setTitleBarStyle(TitleBarStyle::Normal, true);
     if (windowManager.isFullScreen()) windowManager.setFullScreen(false);
     if (windowManager.isMaximized()) windowManager.unmaximize();

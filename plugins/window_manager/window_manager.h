@@ -22,7 +22,9 @@ public:
     ~WindowManager() override = default;
 
     virtual void ensureInitialized() = 0;
-    virtual void waitUntilReadyToShow() = 0;
+    // Has the window system make the window where that is not done yet:
+    // it can be shown after this.
+    virtual void createPlatformWindow() = 0;
     virtual void setTitleBarStyle(TitleBarStyle style, bool windowButtonsVisible) = 0;
 
     virtual bool isFullScreen() = 0;

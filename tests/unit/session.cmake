@@ -4,5 +4,5 @@ scriva_add_test(NAME unit_session
     ${CMAKE_CURRENT_LIST_DIR}/session/configuration_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/session/preferences_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/session/event_stream_test.cpp
-  LIBS scriva_session
+  LIBS scriva_session scriva_app_identity
   LABELS unit)

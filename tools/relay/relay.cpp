@@ -7,6 +7,7 @@
 //
 // Prints each change of the connection status; ends on SIGINT or SIGTERM,
 // after writing "offline" into the record.
+#include "app_identity.h"
 #include "configuration.h"
 #include "home_session.h"
 
@@ -37,6 +38,7 @@ void onSignal(int) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    nameTheApplication();  // the program's preference store: the user's typing speed and way of typing
     QCommandLineParser parser;
     parser.setApplicationDescription("Types what is dictated on the phone into the focused window.");
     parser.addHelpOption();

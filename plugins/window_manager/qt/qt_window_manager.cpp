@@ -82,8 +82,8 @@ void QtWindowManager::ensureInitialized() {
     window();
 }
 
-void QtWindowManager::waitUntilReadyToShow() {
-    // Ready once the window system knows the window; the host made it already.
+void QtWindowManager::createPlatformWindow() {
+    // The host made the QWindow; this makes it known to the window system.
     window().create();
 }
 

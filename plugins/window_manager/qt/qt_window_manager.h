@@ -16,7 +16,7 @@ public:
     explicit QtWindowManager(QWindow& window, QObject* parent = nullptr);
 
     void ensureInitialized() override;
-    void waitUntilReadyToShow() override;
+    void createPlatformWindow() override;
     void setTitleBarStyle(TitleBarStyle style, bool windowButtonsVisible) override;
 
     bool isFullScreen() override;

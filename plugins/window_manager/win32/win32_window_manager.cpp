@@ -24,7 +24,7 @@ void Win32WindowManager::ensureInitialized() {
     m_control.ScaleFactor();  // throws when there is no window yet
 }
 
-void Win32WindowManager::waitUntilReadyToShow() {}
+void Win32WindowManager::createPlatformWindow() {}  // the host made the native window before the plug-in
 
 void Win32WindowManager::setTitleBarStyle(TitleBarStyle style, bool windowButtonsVisible) {
     m_control.SetTitleBarStyle(style == TitleBarStyle::Hidden, windowButtonsVisible);

@@ -17,7 +17,7 @@ public:
     explicit Win32WindowManager(runtime::PluginRegistrar& registrar, QObject* parent = nullptr);
 
     void ensureInitialized() override;
-    void waitUntilReadyToShow() override;
+    void createPlatformWindow() override;
     void setTitleBarStyle(TitleBarStyle style, bool windowButtonsVisible) override;
 
     bool isFullScreen() override;

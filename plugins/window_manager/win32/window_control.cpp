@@ -1,7 +1,6 @@
 #include "window_control.h"
 
-// By path: the Wine tests build this file without the runtime's include folder.
-#include "../../../runtime/win32/dpi.h"
+#include "win32/dpi.h"
 
 #include <shobjidl.h>
 #include <wrl/client.h>

@@ -242,7 +242,7 @@ TEST(HomeFaults, AfterTeardownOnlyATextPollUnderWayCompletes) {
     HomeFixture f(rs.server.baseUrl(), kMobile);
     f.show();
     RecordingKeyboard* keyboard = f.keyboard;
-    const std::shared_ptr<TextRelay> relay = f.session().relay()->shared_from_this();
+    const QPointer<TextRelay> relay = f.session().relay();
     relay->fetchAndProcessText();    // under way when the screen goes
     f.session().checkDictoStatus();    // would connect and write "Typing Mood"
     f.page.reset();                  // teardown, and the state is gone
@@ -257,6 +257,7 @@ TEST(HomeFaults, AfterTeardownOnlyATextPollUnderWayCompletes) {
               (QList<QByteArray>{R"({"connectionStatus":"offline"})", R"({"text":null})"}));
     EXPECT_EQ(keyboard->guardCalls(), 0);
     EXPECT_EQ(rs.recordGets, 1);
+    EXPECT_TRUE(relay.isNull()) << "the relay outlived its work";
 }
 
 TEST(HomeFaults, LogoutWritesForgetsTheNumberAndOpensTheLoginScreen) {

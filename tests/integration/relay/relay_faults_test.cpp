@@ -77,7 +77,7 @@ public:
     SessionLink link;
     SessionDoorbell doorbell;
     std::shared_ptr<RecordingKeyboard> keyboard;
-    std::shared_ptr<TextRelay> relay;
+    TextRelay::Owned relay;
 };
 
 QStringList numberedTexts(const char* label, int count) {

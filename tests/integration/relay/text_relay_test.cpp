@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QNetworkAccessManager>
+#include <QPointer>
 
 #include "log_capture.h"
 #include "qt_printers.h"
@@ -91,7 +92,7 @@ struct RelayFixture {
 
     SessionLink link;
     RecordingKeyboard* keyboard = nullptr;
-    std::shared_ptr<TextRelay> relay;
+    TextRelay::Owned relay;
 };
 
 }  // namespace
@@ -202,13 +203,23 @@ TEST(TextRelay, APollUnderWayWhenTheOwnerLetsGoStillTypesAndClears) {
     SessionLink link(&processNetwork(), ts.server.baseUrl(), 2s);  // outlives the relay, as in the program
     auto keyboard = std::make_shared<RecordingKeyboard>();
     auto relay = TextRelay::create(link, kMobile, keyboard, [] { return 1.0; });
-    std::weak_ptr<TextRelay> watch = relay;
+    const QPointer<TextRelay> watch = relay.get();
     relay->fetchAndProcessText();
     relay.reset();
+    ASSERT_FALSE(watch.isNull()) << "the relay went with its poll under way";
     ASSERT_TRUE(spinUntil([&] { return ts.text == "null" && !keyboard->typing(); }));
     EXPECT_EQ(keyboard->typedText(), "late ");
-    EXPECT_TRUE(spinUntil([&] { return watch.expired(); }))
+    EXPECT_TRUE(spinUntil([&] { return watch.isNull(); }))
         << "the relay is freed once its work is done";
+}
+
+TEST(TextRelay, ARelayLetGoWhileIdleIsFreedAtOnce) {
+    TextServer ts;
+    SessionLink link(&processNetwork(), ts.server.baseUrl(), 2s);
+    auto relay = TextRelay::create(link, kMobile, std::make_shared<RecordingKeyboard>(), [] { return 1.0; });
+    const QPointer<TextRelay> watch = relay.get();
+    relay.reset();
+    EXPECT_TRUE(watch.isNull());
 }
 
 // A read still under way when the relay stops following says nothing about

@@ -7,9 +7,11 @@
 
 #include <QCoro/QCoroTimer>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -27,6 +29,12 @@ QCoro::Task<int> answerAfter(std::chrono::milliseconds wait, int value) {
 QCoro::Task<int> failAfter(std::chrono::milliseconds wait) {
     co_await QCoro::sleepFor(wait);
     throw std::runtime_error("the work failed");
+}
+
+// Passes work on and notes when it has ended, however it ended.
+QCoro::Task<int> notingTheEnd(QCoro::Task<int> work, std::shared_ptr<bool> ended) {
+    const auto note = qScopeGuard([&ended] { *ended = true; });
+    co_return co_await std::move(work);
 }
 
 // Stands for an object with a routine of its own: it notes what the routine
@@ -53,14 +61,27 @@ TEST(Guarded, ResumesWhileTheOwnerLivesAndPassesResultsAndFailuresOn) {
 }
 
 TEST(Guarded, AnOwnerGoneMeanwhileEndsTheRoutineQuietly) {
-    auto seen = std::make_shared<int>(0);
-    auto owner = std::make_unique<Owner>(seen);
-    scriva::test::LogCapture log;
-    scriva::startInBackground(lcTest(), "Waiting", owner->waitAndNote(answerAfter(50ms, 7)));
-    owner.reset();
-    scriva::test::spin(200ms);
-    EXPECT_EQ(*seen, 0) << "the routine went on after its owner was destroyed";
-    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
+    // A failure that comes after the owner went ends the routine the same
+    // way: it reaches the log no more than an answer would.
+    const struct {
+        const char* name;
+        std::function<QCoro::Task<int>()> work;
+    } cases[] = {
+        {"answer", [] { return answerAfter(50ms, 7); }},
+        {"failure", [] { return failAfter(50ms); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto seen = std::make_shared<int>(0);
+        auto ended = std::make_shared<bool>(false);
+        auto owner = std::make_unique<Owner>(seen);
+        scriva::test::LogCapture log;
+        scriva::startInBackground(lcTest(), "Waiting", owner->waitAndNote(notingTheEnd(c.work(), ended)));
+        owner.reset();
+        ASSERT_TRUE(scriva::test::spinUntil([&] { return *ended; }));
+        EXPECT_EQ(*seen, 0) << "the routine went on after its owner was destroyed";
+        EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
+    }
 }
 
 }  // namespace

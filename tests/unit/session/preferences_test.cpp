@@ -1,4 +1,6 @@
 #include "preferences.h"
+
+#include "app_identity.h"
 #include "run_task.h"
 
 #include <QCoreApplication>
@@ -38,10 +40,10 @@ protected:
 
 }  // namespace
 
-TEST_F(PreferencesTest, FirstRunHasNoNumberAndTheDefaultSpeed) {
+TEST_F(PreferencesTest, FirstRunHasNoNumberAndNoSpeed) {
     PreferenceStore* store = run(PreferenceStore::getInstance());
     EXPECT_EQ(savedMobileNumber(*store), std::nullopt);
-    EXPECT_EQ(savedTypingSpeed(*store), 25.0);
+    EXPECT_EQ(savedTypingSpeed(*store), std::nullopt);
 }
 
 TEST_F(PreferencesTest, MalformedSavedValuesReadAsAbsent) {
@@ -60,7 +62,7 @@ TEST_F(PreferencesTest, MalformedSavedValuesReadAsAbsent) {
         useFile();
         PreferenceStore* store = run(PreferenceStore::getInstance());
         EXPECT_EQ(savedMobileNumber(*store), std::nullopt) << c.mobile.toString().toStdString();
-        EXPECT_EQ(savedTypingSpeed(*store), 25.0) << c.speed.toString().toStdString();
+        EXPECT_EQ(savedTypingSpeed(*store), std::nullopt) << c.speed.toString().toStdString();
     }
 }
 
@@ -103,18 +105,27 @@ TEST_F(PreferencesTest, WritesChangeMemoryAtOnceAndReachTheFile) {
     EXPECT_FALSE(raw.contains(kUserMobileKey));
 }
 
+// A program that has not named itself would read a file named after its
+// executable: it gets no store rather than a stray one.
+TEST(PreferencesUnnamed, AnUnnamedProgramGetsNoStore) {
+    ASSERT_TRUE(QCoreApplication::organizationName().isEmpty());
+    PreferenceStore::setBackendForTesting({});
+    EXPECT_THROW(run(PreferenceStore::getInstance()), PreferenceError);
+}
+
 // The real per-user store, across two runs of a process: the test runs this
 // binary twice as a child, once to write and once to read.
 TEST(PreferencesChild, WriteOrRead) {
     const QByteArray action = qgetenv("SCRIVA_PREFERENCES_CHILD");
     if (action.isEmpty()) GTEST_SKIP() << "runs only as a child of PreferencesAcrossRuns";
+    nameTheApplication();  // as the program does at start
     PreferenceStore* store = run(PreferenceStore::getInstance());
     if (action == "write") {
         store->setString(kUserMobileKey, "9876543210");
         store->setDouble(kTypingSpeedKey, 7);
     } else {
         printf("mobile=%s speed=%g\n", qPrintable(savedMobileNumber(*store).value_or("none")),
-               savedTypingSpeed(*store));
+               savedTypingSpeed(*store).value_or(0));
     }
 }
 

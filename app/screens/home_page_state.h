@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <QtQml/qqmlregistration.h>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -65,11 +66,17 @@ struct HomeTimings {
 // screenUpdated() once, however many fields it changed.
 class HomePageState : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the screen navigator")
     Q_PROPERTY(QString mobileNumber READ mobileNumber CONSTANT)
     Q_PROPERTY(QString statusText READ statusText NOTIFY screenUpdated)
     Q_PROPERTY(QString statusDetail READ statusDetail NOTIFY screenUpdated)
     Q_PROPERTY(bool isConnected READ isConnected NOTIFY screenUpdated)
     Q_PROPERTY(double typingSpeed READ typingSpeed NOTIFY screenUpdated)
+    // The speed slider: fast at the right (typing speed is a delay per key).
+    Q_PROPERTY(double speedSliderFrom READ speedSliderFrom CONSTANT)
+    Q_PROPERTY(double speedSliderTo READ speedSliderTo CONSTANT)
+    Q_PROPERTY(double speedSliderValue READ speedSliderValue NOTIFY screenUpdated)
     Q_PROPERTY(double blinkValue READ blinkValue NOTIFY blinkValueChanged)
     Q_PROPERTY(QString typingUnavailableTitle READ typingUnavailableTitle NOTIFY screenUpdated)
     Q_PROPERTY(QString typingUnavailableText READ typingUnavailableText NOTIFY screenUpdated)
@@ -87,6 +94,9 @@ public:
     QString statusDetail() const { return m_statusDetail; }
     bool isConnected() const { return m_isConnected; }
     double typingSpeed() const { return m_typingSpeed; }
+    double speedSliderFrom() const { return 5; }
+    double speedSliderTo() const { return 40; }
+    double speedSliderValue() const { return 45 - m_typingSpeed; }
     QString lastText() const { return m_relay ? m_relay->lastText() : QString(); }
     double blinkValue() const;
     // Why nothing can be typed in this session, as the keyboard reports it;

@@ -3,6 +3,7 @@
 #include "home_page.h"
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 
@@ -13,6 +14,8 @@ namespace scriva {
 // window is minimised or hidden, where nobody sees it.
 class HomeScreen : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the screen navigator")
     Q_PROPERTY(QObject* state READ state CONSTANT)
     Q_PROPERTY(bool windowShown READ windowShown WRITE setWindowShown NOTIFY windowShownChanged)
 

@@ -5,14 +5,12 @@
 #include "home_screen.h"
 #include "login_page.h"
 #include "process_exit.h"
-#include "qr_code_item.h"
 #include "screen_navigator.h"
 #include "splash_screen.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QQmlEngine>
 
 #include <memory>
 
@@ -29,7 +27,7 @@ public:
 };
 
 QUrl screenQml(const char* name) {
-    return QUrl(QStringLiteral("qrc:/scriva/screens/%1.qml").arg(QLatin1String(name)));
+    return QUrl(QStringLiteral("qrc:/Scriva/Screens/%1.qml").arg(QLatin1String(name)));
 }
 
 // The tray follows the home screen: the phone, whether a dictated text can
@@ -84,8 +82,6 @@ void followHomeInTray(DesktopPresence* presence, HomeScreen* screen) {
 }  // namespace
 
 void registerScreens(ScreenNavigator& navigator, AppServices& services) {
-    qmlRegisterType<QrCodeItem>("Scriva.Screens", 1, 0, "QrCode");
-
     auto* holder = new SessionLinkHolder(services.network, services.configuration, &navigator);
     SessionLink* session = &holder->link;
     // The main window as every screen sees it (its close requests; minimise and destroy for home).

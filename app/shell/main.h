@@ -22,7 +22,7 @@ class QtEngine;
 // and the library's entry (app/entry) hands it over. Each screen is a QML
 // file and a state factory; the first screen is MyDesktopApp::firstScreen():
 //     navigator.registerScreen("HomePage",
-//         {QUrl("qrc:/scriva/screens/HomePage.qml"), [&services](const QVariantMap& properties) {
+//         {QUrl("qrc:/Scriva/Screens/HomePage.qml"), [&services](const QVariantMap& properties) {
 //              return new HomePageState(services, properties.value("mobileNumber").toString());
 //          }});
 // The QML root receives the properties given to replaceWith, and the state

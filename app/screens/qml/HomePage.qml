@@ -1,13 +1,14 @@
 import QtQuick
-import Scriva.Screens 1.0
-import Scriva.Shell 1.0
+import Scriva.Screens
+import Scriva.Components
+import Scriva.Screens.State as State
 
 // The home screen: the status card (header, ID and status, QR code and
 // pairing notices, typing speed) and below it the logout button.
 Rectangle {
     id: root
-    required property QtObject screenState
-    readonly property QtObject home: screenState.state
+    required property State.HomeScreen screenState
+    readonly property State.HomePageState home: root.screenState.state as State.HomePageState
     color: Theme.homeBackground
 
     Component.onCompleted: screenState.show()
@@ -99,7 +100,7 @@ Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 6
                             Icon {
-                                code: phoneAndroid
+                                code: Icons.phoneAndroid
                                 size: 20
                                 color: Theme.textMuted
                                 anchors.verticalCenter: parent.verticalCenter
@@ -120,7 +121,7 @@ Rectangle {
                             spacing: 6
                             Icon {
                                 objectName: "statusIcon"
-                                code: root.home.isConnected ? checkCircle : cancel
+                                code: root.home.isConnected ? Icons.checkCircle : Icons.cancel
                                 size: 20
                                 color: root.home.isConnected ? Theme.connected : Theme.danger
                                 anchors.verticalCenter: parent.verticalCenter
@@ -300,7 +301,7 @@ Rectangle {
                                 }
                                 Icon {
                                     id: slowIcon
-                                    code: speed
+                                    code: Icons.speed
                                     size: 18
                                     color: Theme.textCaption
                                     anchors.verticalCenter: parent.verticalCenter
@@ -311,11 +312,11 @@ Rectangle {
                                     width: parent.width - slowText.width - slowIcon.width - fastIcon.width
                                            - fastText.width - 4 * parent.spacing
                                     anchors.verticalCenter: parent.verticalCenter
-                                    from: 5
-                                    to: 40
+                                    from: root.home.speedSliderFrom
+                                    to: root.home.speedSliderTo
                                     stepSize: 1
                                     focusPolicy: Qt.NoFocus
-                                    value: 45 - root.home.typingSpeed
+                                    value: root.home.speedSliderValue
                                     accent: Theme.brand
                                     // Each move sets the speed; letting go stores it.
                                     onMoved: root.home.setTypingSpeedFromSlider(value)
@@ -323,7 +324,7 @@ Rectangle {
                                 }
                                 Icon {
                                     id: fastIcon
-                                    code: flashOn
+                                    code: Icons.flashOn
                                     size: 18
                                     color: Theme.fastIcon
                                     anchors.verticalCenter: parent.verticalCenter
@@ -359,7 +360,7 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     filled: false
                     fillColor: Theme.danger
-                    iconCode: 0xe9ba
+                    iconCode: Icons.logout
                     text: Catalogue.text("logout")
                     fontSize: Theme.fontBody
                     bold: true
@@ -381,7 +382,7 @@ Rectangle {
         id: logoutDialog
         objectName: "logoutDialog"
         title: Catalogue.text("logout")
-        iconCode: 0xe9ba
+        iconCode: Icons.logout
         iconColor: Theme.danger
         message: Catalogue.text("logout_confirm")
         messageSize: Theme.fontLarge
@@ -396,7 +397,7 @@ Rectangle {
             objectName: "yesButton"
             text: Catalogue.text("yes")
             fillColor: Theme.danger
-            textColor: Theme.onPrimary
+            textColor: Theme.textOnBrand
             bold: true
             onClicked: {
                 logoutDialog.close();

@@ -25,6 +25,9 @@ packages=(
   cmake ninja-build pkg-config g++ git
   qt6-base-dev qt6-base-private-dev qt6-declarative-dev qcoro-qt6-dev nlohmann-json3-dev libqrcodegencpp-dev
   libgtest-dev libgmock-dev libxtst-dev libxres-dev libx11-dev
+  # qmllint, which the unit tests run over the QML modules, and the type
+  # description of QtQml (Connections, Binding...) it reads
+  qt6-declarative-dev-tools qml6-module-qtqml
   # proxy credentials in the Secret Service
   qtkeychain-qt6-dev
   # QML modules the screens load at run time

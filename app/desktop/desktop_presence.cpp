@@ -1,5 +1,6 @@
 #include "desktop_presence.h"
 
+#include "brand_colours.h"
 #include "desktop_log.h"
 
 #include <QDesktopServices>
@@ -118,9 +119,9 @@ QIcon DesktopPresence::picture(SessionPresence presence) {
     // deep orange, told apart at a glance and by the tray tests' pixels.
     QColor dot;
     switch (presence) {
-    case SessionPresence::NotSignedIn: dot = QColor(0x9E, 0x9E, 0x9E); break;
-    case SessionPresence::WaitingForPhone: dot = QColor(0xF9, 0xA8, 0x25); break;
-    case SessionPresence::Connected: dot = QColor(0x43, 0xA0, 0x47); break;
+    case SessionPresence::NotSignedIn: dot = QColor::fromRgb(brand::grey); break;
+    case SessionPresence::WaitingForPhone: dot = QColor::fromRgb(brand::amber); break;
+    case SessionPresence::Connected: dot = QColor::fromRgb(brand::connected); break;
     case SessionPresence::TypingImpossible: dot = QColor(0xC6, 0x28, 0x28); break;
     case SessionPresence::Paused: dot = QColor(0x54, 0x6E, 0x7A); break;
     case SessionPresence::TextWaits: dot = QColor(0xEF, 0x6C, 0x00); break;

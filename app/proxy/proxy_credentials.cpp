@@ -5,6 +5,7 @@
 #include "proxy_log.h"
 
 #include <QAuthenticator>
+#include <QJSEngine>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -45,9 +46,16 @@ ProxyCredentials::ProxyCredentials(QNetworkAccessManager* network, std::unique_p
     // slot returns.
     connect(network, &QNetworkAccessManager::proxyAuthenticationRequired, this,
             &ProxyCredentials::onProxyAuthenticationRequired, Qt::DirectConnection);
+    s_instance = this;
+}
+
+ProxyCredentials* ProxyCredentials::create(QQmlEngine*, QJSEngine*) {
+    if (s_instance) QJSEngine::setObjectOwnership(s_instance, QJSEngine::CppOwnership);
+    return s_instance;
 }
 
 ProxyCredentials::~ProxyCredentials() {
+    if (s_instance == this) s_instance = nullptr;
     qInstallMessageHandler(g_nextHandler);
     g_nextHandler = nullptr;
 }

@@ -6,11 +6,14 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <optional>
 
 class QAuthenticator;
+class QJSEngine;
+class QQmlEngine;
 class QNetworkAccessManager;
 class QNetworkProxy;
 
@@ -45,6 +48,8 @@ namespace scriva {
 // installed when it is made (the log file's), and takes it out when it goes.
 class ProxyCredentials : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     // "host:port" of the proxy server being asked about.
     Q_PROPERTY(QString proxyAddress READ proxyAddress NOTIFY questionChanged)
     // The user name tried before, when the proxy refused it.
@@ -57,6 +62,10 @@ public:
     ProxyCredentials(QNetworkAccessManager* network, std::unique_ptr<CredentialStore> store,
                      QObject* parent = nullptr);
     ~ProxyCredentials() override;
+
+    // The QML singleton (import Scriva.Proxy): the process's one instance,
+    // made and kept by C++ (null before it is made).
+    static ProxyCredentials* create(QQmlEngine*, QJSEngine*);
 
     QString proxyAddress() const { return m_queue.isEmpty() ? QString() : m_queue.front(); }
     QString userName() const;
@@ -78,6 +87,7 @@ signals:
     void questionChanged();
 
 private:
+    static inline ProxyCredentials* s_instance = nullptr;
     struct Proxy {
         std::optional<ProxyLogin> login;
         bool handedOut = false;   // the network manager has had the login

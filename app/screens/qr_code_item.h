@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QQuickPaintedItem>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 namespace scriva {
 
@@ -14,6 +15,7 @@ QImage renderQrCode(const QString& text, int size = 100, int margin = 10);
 // The home screen's QR code of the mobile number, 100 by 100 with a 10-pixel margin.
 class QrCodeItem : public QQuickPaintedItem {
     Q_OBJECT
+    QML_NAMED_ELEMENT(QrCode)
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
     Q_PROPERTY(int margin READ margin WRITE setMargin NOTIFY marginChanged)
 

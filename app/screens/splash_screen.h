@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <chrono>
 
@@ -24,6 +25,8 @@ struct SplashServices {
 // connection it only offers to close the program.
 class SplashScreen : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the screen navigator")
     Q_PROPERTY(bool noInternetShown READ noInternetShown NOTIFY noInternetShownChanged)
 
 public:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
 
 namespace scriva {
 
@@ -10,6 +11,7 @@ namespace scriva {
 // empty box.
 class AccessibilityHiddenItem : public QQuickItem {
     Q_OBJECT
+    QML_NAMED_ELEMENT(AccessibilityHidden)
 public:
     explicit AccessibilityHiddenItem(QQuickItem* parent = nullptr);
 

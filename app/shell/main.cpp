@@ -10,8 +10,8 @@
 #include "log_file.h"
 #include "my_desktop_app.h"
 #include "process_exit.h"
+#include "qml_modules.h"
 #include "proxy_credentials.h"
-#include "qml_catalogue.h"
 #include "screen_info.h"
 #include "screen_navigator.h"
 #include "screen_wiring.h"
@@ -74,8 +74,6 @@ void initializeToolkit() {
     installAccessibilityHiding();
     // The proxy is the system's (Windows' settings; on Linux, http_proxy and the like).
     QNetworkProxyFactory::setUseSystemConfiguration(true);
-    qmlRegisterType<AccessibilityHiddenItem>("Scriva.Shell", 1, 0, "AccessibilityHidden");
-    QmlCatalogue::exposeToQml();
 }
 
 // Runs one of the window steps; a failure ends that step and is logged. The
@@ -113,10 +111,9 @@ void startLog() {
 
 QCoro::Task<> main(runtime::QtEngine& engine) {
     initializeToolkit();
+    findScrivaQmlModules(engine.qmlEngine());
     auto* shell = new AppShell(engine, &engine.appScope());
     AppServices& services = shell->services;
-    qmlRegisterSingletonInstance("Scriva.Shell", 1, 0, "ScreenNavigator", &shell->navigator);
-    qmlRegisterSingletonInstance("Scriva.Proxy", 1, 0, "ProxyCredentials", &shell->proxyCredentials);
 
     // A second copy would type every dictated text a second time: it hands
     // over to the running one before it shows anything.

@@ -6,6 +6,7 @@
 #include "shell_log.h"
 
 #include <QGuiApplication>
+#include <QJSEngine>
 #include <QLoggingCategory>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -14,13 +15,22 @@
 namespace scriva {
 
 MyDesktopApp::MyDesktopApp(runtime::QtEngine& engine, ScreenNavigator& navigator, QObject* parent)
-    : QObject(parent), m_engine(engine), m_navigator(navigator), m_theme(QColor::fromRgba(seedColor)) {
+    : QObject(parent), m_engine(engine), m_navigator(navigator) {
+    s_instance = this;
     // Here rather than in run(): the start-up error page uses them too.
-    m_theme.exposeToQml();
     registerEmbeddedFonts();
     QGuiApplication::setFont(applicationFont());
     // Qt drops application fonts when it rebuilds its font database.
     connect(&m_engine, &runtime::QtEngine::systemFontsReloaded, this, [] { registerEmbeddedFonts(); });
+}
+
+MyDesktopApp::~MyDesktopApp() {
+    if (s_instance == this) s_instance = nullptr;
+}
+
+MyDesktopApp* MyDesktopApp::create(QQmlEngine*, QJSEngine*) {
+    if (s_instance) QJSEngine::setObjectOwnership(s_instance, QJSEngine::CppOwnership);
+    return s_instance;
 }
 
 void MyDesktopApp::run() {
@@ -33,10 +43,8 @@ void MyDesktopApp::run() {
     QLocale::setDefault(locale());
     m_engine.qmlEngine().setUiLanguage(locale().name());
 
-    qmlRegisterSingletonInstance("Scriva.Shell", 1, 0, "MyDesktopApp", this);
-
     QQuickView& view = m_engine.view();
-    view.setSource(QUrl(QStringLiteral("qrc:/scriva/shell/AppRoot.qml")));
+    view.setSource(QUrl(QStringLiteral("qrc:/Scriva/Shell/AppRoot.qml")));
     auto* host = view.rootObject() ? view.rootObject()->findChild<QQuickItem*>(QStringLiteral("screenHost"))
                                    : nullptr;
     if (!host) {

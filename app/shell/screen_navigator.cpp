@@ -2,6 +2,7 @@
 
 #include "shell_log.h"
 
+#include <QJSEngine>
 #include <QLoggingCategory>
 #include <QMetaMethod>
 #include <QQmlComponent>
@@ -9,9 +10,17 @@
 
 namespace scriva {
 
-ScreenNavigator::ScreenNavigator(QQmlEngine& engine, QObject* parent) : QObject(parent), m_engine(engine) {}
+ScreenNavigator::ScreenNavigator(QQmlEngine& engine, QObject* parent) : QObject(parent), m_engine(engine) {
+    s_instance = this;
+}
+
+ScreenNavigator* ScreenNavigator::create(QQmlEngine*, QJSEngine*) {
+    if (s_instance) QJSEngine::setObjectOwnership(s_instance, QJSEngine::CppOwnership);
+    return s_instance;
+}
 
 ScreenNavigator::~ScreenNavigator() {
+    if (s_instance == this) s_instance = nullptr;
     delete m_currentItem.data();
 }
 

@@ -6,9 +6,11 @@
 #include <QQuickItem>
 #include <QUrl>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
+class QJSEngine;
 class QQmlEngine;
 
 namespace scriva {
@@ -17,10 +19,12 @@ namespace scriva {
 // QML file and, optionally, a C++ state object made fresh each time the screen
 // is opened. Each screen replaces the one before; there is no way back.
 //
-// QML reaches it as the singleton ScreenNavigator (import Scriva.Shell 1.0):
+// QML reaches it as the singleton ScreenNavigator (import Scriva.Shell):
 //     ScreenNavigator.replaceWith("LoginPage", { mobileNumber: "9876543210" })
 class ScreenNavigator : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(QString currentScreen READ currentScreen NOTIFY currentScreenChanged)
 public:
     // Makes the screen's state from the properties given to replaceWith. The
@@ -35,6 +39,10 @@ public:
 
     explicit ScreenNavigator(QQmlEngine& engine, QObject* parent = nullptr);
     ~ScreenNavigator() override;
+
+    // The QML singleton: the process's one navigator, made and kept by C++
+    // (null before it is made).
+    static ScreenNavigator* create(QQmlEngine*, QJSEngine*);
 
     // Registering a name again replaces the earlier screen of that name.
     void registerScreen(const QString& name, Screen screen);
@@ -57,6 +65,7 @@ signals:
     void currentScreenChanged();
 
 private:
+    static inline ScreenNavigator* s_instance = nullptr;
     void fitToHost(QQuickItem* item);
     void retire(QQuickItem* item, QObject* state);
 

@@ -5,14 +5,12 @@
 #include "home_page_state.h"
 #include "login_page.h"
 #include "process_exit.h"
-#include "qr_code_item.h"
 #include "screen_navigator.h"
 #include "splash_screen.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QQmlEngine>
 
 #include <memory>
 
@@ -21,7 +19,7 @@ namespace scriva {
 namespace {
 
 QUrl screenQml(const char* name) {
-    return QUrl(QStringLiteral("qrc:/scriva/screens/%1.qml").arg(QLatin1String(name)));
+    return QUrl(QStringLiteral("qrc:/Scriva/Screens/%1.qml").arg(QLatin1String(name)));
 }
 
 // The tray follows the home screen: the phone, whether a dictated text can
@@ -75,8 +73,6 @@ void followHomeInTray(DesktopPresence* presence, HomePageState* home) {
 }  // namespace
 
 void registerScreens(ScreenNavigator& navigator, AppServices& services) {
-    qmlRegisterType<QrCodeItem>("Scriva.Screens", 1, 0, "QrCode");
-
     SessionLink* session = services.session;
     // The main window as every screen sees it (its close requests; minimise and destroy for home).
     MainWindow* window = services.windowManager ? new ManagedMainWindow(*services.windowManager, &navigator) : nullptr;

@@ -17,22 +17,16 @@ namespace {
 
 constexpr int kStartFailedExitCode = 1;
 
-// The page's Close button, and the window's close requests while the window
-// manager is not there to intercept them.
-class StartupErrorPage : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    Q_INVOKABLE void close() { endProcess(kStartFailedExitCode); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Close) endProcess(kStartFailedExitCode);
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 }  // namespace
+
+void StartupErrorPage::close() {
+    endProcess(kStartFailedExitCode);
+}
+
+bool StartupErrorPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close) endProcess(kStartFailedExitCode);
+    return QObject::eventFilter(watched, event);
+}
 
 void showStartupError(runtime::QtEngine& engine, const QString& message) {
     qCCritical(lcShell).noquote() << "Scriva cannot start:" << message;
@@ -41,7 +35,7 @@ void showStartupError(runtime::QtEngine& engine, const QString& message) {
     view.installEventFilter(page);
     view.setInitialProperties({{QStringLiteral("message"), message},
                                {QStringLiteral("page"), QVariant::fromValue<QObject*>(page)}});
-    view.setSource(QUrl(QStringLiteral("qrc:/scriva/shell/StartupError.qml")));
+    view.setSource(QUrl(QStringLiteral("qrc:/Scriva/Shell/StartupError.qml")));
 
     // Give the window its normal size and place where the window manager
     // still works; a failure here leaves the window as the host made it.
@@ -60,4 +54,3 @@ void showStartupError(runtime::QtEngine& engine, const QString& message) {
 
 }  // namespace scriva
 
-#include "startup_error.moc"

@@ -9,7 +9,7 @@ scriva_add_test(NAME integration_screens
     ${CMAKE_CURRENT_LIST_DIR}/screens/home_screen_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/screens/navigation_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/screens/theme_test.cpp
-  LIBS scriva_shell scriva_recording_keyboard Qt6::Test
+  LIBS scriva_shell scriva_qml_modules scriva_recording_keyboard Qt6::Test
   LABELS integration
   FIXTURES session_database
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SCRIVA_TEST_GUI=1;QT_QUICK_BACKEND=software;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/screens/lsan.supp:fast_unwind_on_malloc=0"

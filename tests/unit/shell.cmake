@@ -19,7 +19,7 @@ scriva_add_test(NAME shell_unit
 # The accessibility wrapper on an offscreen Qt Quick window.
 scriva_add_test(NAME shell_quick_unit
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell/accessibility_wrapper_test.cpp
-  LIBS scriva_shell
+  LIBS scriva_shell scriva_shellplugin
   LABELS unit
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SCRIVA_TEST_GUI=1;QT_QUICK_BACKEND=software"
   TIMEOUT 60)

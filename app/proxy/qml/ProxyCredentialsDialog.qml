@@ -1,17 +1,17 @@
 import QtQuick
-import Scriva.Shell 1.0
-import "qrc:/scriva/screens"
+import Scriva.Components
+import Scriva.Proxy
 
 // The proxy server's question: its user name and password, and whether to
 // keep them in the system's credential store. Opens when credentials (a
 // ProxyCredentials) wants them; Cancel and Escape decline.
 AppDialog {
     id: root
-    required property QtObject credentials
+    required property ProxyCredentials credentials
 
     objectName: "proxyCredentialsDialog"
     title: qsTr("Proxy server")
-    iconCode: 0xe897  // lock
+    iconCode: Icons.lock
     iconColor: Theme.brand
     message: qsTr("The proxy server at %1 asks for a user name and password.").arg(credentials.proxyAddress)
     dismissable: false
@@ -55,6 +55,9 @@ AppDialog {
         id: field
         property string label
         property alias input: textInput
+        property alias echoMode: textInput.echoMode
+        property alias passwordCharacter: textInput.passwordCharacter
+        property alias inputMethodHints: textInput.inputMethodHints
         signal accepted()
         signal cancelled()
         width: parent ? parent.width : 0
@@ -126,7 +129,7 @@ AppDialog {
             label: qsTr("User name")
             onAccepted: root.accept()
             onCancelled: root.cancel()
-            input.inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+            inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
         },
         OutlinedField {
             id: password
@@ -134,9 +137,9 @@ AppDialog {
             label: qsTr("Password")
             onAccepted: root.accept()
             onCancelled: root.cancel()
-            input.echoMode: TextInput.Password
-            input.passwordCharacter: "\u2022"
-            input.inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhHiddenText
+            echoMode: TextInput.Password
+            passwordCharacter: "\u2022"
+            inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhHiddenText
         },
         Item {
             id: remember
@@ -159,7 +162,7 @@ AppDialog {
             Icon {
                 id: box
                 x: -3  // the glyph's own margin, so the box lines up with the fields
-                code: remember.checked ? 0xe834 : 0xe835  // check_box, check_box_outline_blank
+                code: remember.checked ? Icons.checkBox : Icons.checkBoxOutlineBlank
                 color: remember.checked ? Theme.brand : Theme.fieldOutline
                 anchors.verticalCenter: parent.verticalCenter
             }

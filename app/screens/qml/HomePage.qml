@@ -1,13 +1,13 @@
 import QtQuick
-import Scriva.Screens 1.0
-import Scriva.Shell 1.0
+import Scriva.Screens
+import Scriva.Components
+import Scriva.Screens.State as State
 
 // The home screen: the status card (header, ID and status, QR code and
 // pairing notices, typing speed) and below it the logout button.
 Rectangle {
     id: root
-    required property QtObject screenState
-    readonly property QtObject home: screenState
+    required property State.HomePageState screenState
     color: Theme.homeBackground
 
     Component.onCompleted: screenState.show()
@@ -42,9 +42,9 @@ Rectangle {
                 radius: 16
                 // The connection indicator: pulsing green while connected, steady red otherwise.
                 border.width: 3
-                border.color: root.home.isConnected
+                border.color: root.screenState.isConnected
                               ? Qt.rgba(Theme.connected.r, Theme.connected.g, Theme.connected.b,
-                                        0.3 + 0.7 * root.home.blinkValue)
+                                        0.3 + 0.7 * root.screenState.blinkValue)
                               : Theme.danger
 
                 Column {
@@ -99,14 +99,14 @@ Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 6
                             Icon {
-                                code: phoneAndroid
+                                code: Icons.phoneAndroid
                                 size: 20
                                 color: Theme.textMuted
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                             Text {
                                 objectName: "idLine"
-                                text: Catalogue.text("id") + ": " + root.home.mobileNumber
+                                text: Catalogue.text("id") + ": " + root.screenState.mobileNumber
                                 font.pixelSize: Theme.fontBody
                                 font.bold: true
                                 color: Theme.textStrong
@@ -120,17 +120,17 @@ Rectangle {
                             spacing: 6
                             Icon {
                                 objectName: "statusIcon"
-                                code: root.home.isConnected ? checkCircle : cancel
+                                code: root.screenState.isConnected ? Icons.checkCircle : Icons.cancel
                                 size: 20
-                                color: root.home.isConnected ? Theme.connected : Theme.danger
+                                color: root.screenState.isConnected ? Theme.connected : Theme.danger
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                             Text {
                                 objectName: "statusText"
-                                text: root.home.statusText
+                                text: root.screenState.statusText
                                 font.pixelSize: Theme.fontBody
                                 font.bold: true
-                                color: root.home.isConnected ? Theme.connected : Theme.danger
+                                color: root.screenState.isConnected ? Theme.connected : Theme.danger
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                         }
@@ -153,7 +153,7 @@ Rectangle {
                                 anchors.centerIn: parent
                                 width: 100
                                 height: 100
-                                text: root.home.mobileNumber
+                                text: root.screenState.mobileNumber
                                 Accessible.role: Accessible.Graphic
                                 Accessible.name: qsTr("qr code")
                             }
@@ -211,8 +211,8 @@ Rectangle {
                                 // the reason takes the detail's place: "Ready to type"
                                 // would not be true then.
                                 objectName: "detailBox"
-                                readonly property bool blocked: root.home.typingBlockedNotice !== ""
-                                visible: blocked || root.home.statusDetail !== ""
+                                readonly property bool blocked: root.screenState.typingBlockedNotice !== ""
+                                visible: blocked || root.screenState.statusDetail !== ""
                                 width: parent.width
                                 height: detailText.implicitHeight + 16
                                 radius: 8
@@ -225,7 +225,7 @@ Rectangle {
                                     width: parent.width - 16
                                     horizontalAlignment: Text.AlignHCenter
                                     wrapMode: Text.Wrap
-                                    text: parent.blocked ? root.home.typingBlockedNotice : root.home.statusDetail
+                                    text: parent.blocked ? root.screenState.typingBlockedNotice : root.screenState.statusDetail
                                     color: parent.blocked ? Theme.noticeText : Theme.infoText
                                     font.pixelSize: Theme.fontSmall
                                 }
@@ -235,7 +235,7 @@ Rectangle {
 
                     Rectangle {  // why nothing can be typed here (Wayland, no XTest)
                         objectName: "typingUnavailableBox"
-                        visible: root.home.typingUnavailableTitle !== ""
+                        visible: root.screenState.typingUnavailableTitle !== ""
                         width: parent.width
                         height: visible ? unavailable.height + 16 : 0
                         radius: 8
@@ -250,7 +250,7 @@ Rectangle {
                             Text {
                                 objectName: "typingUnavailableTitle"
                                 width: parent.width
-                                text: root.home.typingUnavailableTitle
+                                text: root.screenState.typingUnavailableTitle
                                 color: Theme.noticeText
                                 font.pixelSize: Theme.fontSmall
                                 font.bold: true
@@ -259,7 +259,7 @@ Rectangle {
                             Text {
                                 objectName: "typingUnavailableText"
                                 width: parent.width
-                                text: root.home.typingUnavailableText
+                                text: root.screenState.typingUnavailableText
                                 color: Theme.noticeBody
                                 font.pixelSize: Theme.fontCaption
                                 wrapMode: Text.Wrap
@@ -289,7 +289,7 @@ Rectangle {
                                 width: parent.width
                                 spacing: 6
                                 // Pasted texts go in at once: the speed has nothing to set.
-                                enabled: !root.home.pasting
+                                enabled: !root.screenState.pasting
                                 opacity: enabled ? 1.0 : 0.4
                                 Text {
                                     id: slowText
@@ -300,7 +300,7 @@ Rectangle {
                                 }
                                 Icon {
                                     id: slowIcon
-                                    code: speed
+                                    code: Icons.speed
                                     size: 18
                                     color: Theme.textCaption
                                     anchors.verticalCenter: parent.verticalCenter
@@ -311,19 +311,19 @@ Rectangle {
                                     width: parent.width - slowText.width - slowIcon.width - fastIcon.width
                                            - fastText.width - 4 * parent.spacing
                                     anchors.verticalCenter: parent.verticalCenter
-                                    from: 5
-                                    to: 40
+                                    from: root.screenState.speedSliderFrom
+                                    to: root.screenState.speedSliderTo
                                     stepSize: 1
                                     focusPolicy: Qt.NoFocus
-                                    value: 45 - root.home.typingSpeed
+                                    value: root.screenState.speedSliderValue
                                     accent: Theme.brand
                                     // Each move sets the speed; letting go stores it.
-                                    onMoved: root.home.setTypingSpeedFromSlider(value)
-                                    onPressedChanged: if (!pressed) root.home.saveTypingSpeedFromSlider(value)
+                                    onMoved: root.screenState.setTypingSpeedFromSlider(value)
+                                    onPressedChanged: if (!pressed) root.screenState.saveTypingSpeedFromSlider(value)
                                 }
                                 Icon {
                                     id: fastIcon
-                                    code: flashOn
+                                    code: Icons.flashOn
                                     size: 18
                                     color: Theme.fastIcon
                                     anchors.verticalCenter: parent.verticalCenter
@@ -338,7 +338,7 @@ Rectangle {
                             }
                             Text {
                                 objectName: "pastingCaption"
-                                visible: root.home.pasting
+                                visible: root.screenState.pasting
                                 width: parent.width
                                 text: qsTr("Pasting: the typing speed does not apply")
                                 font.pixelSize: Theme.fontCaption
@@ -359,7 +359,7 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     filled: false
                     fillColor: Theme.danger
-                    iconCode: 0xe9ba
+                    iconCode: Icons.logout
                     text: Catalogue.text("logout")
                     fontSize: Theme.fontBody
                     bold: true
@@ -381,7 +381,7 @@ Rectangle {
         id: logoutDialog
         objectName: "logoutDialog"
         title: Catalogue.text("logout")
-        iconCode: 0xe9ba
+        iconCode: Icons.logout
         iconColor: Theme.danger
         message: Catalogue.text("logout_confirm")
         messageSize: Theme.fontLarge
@@ -396,11 +396,11 @@ Rectangle {
             objectName: "yesButton"
             text: Catalogue.text("yes")
             fillColor: Theme.danger
-            textColor: Theme.onPrimary
+            textColor: Theme.textOnBrand
             bold: true
             onClicked: {
                 logoutDialog.close();
-                root.home.startLogout();
+                root.screenState.startLogout();
             }
         }
     }

@@ -1,15 +1,16 @@
 import QtQuick
-import Scriva.Shell 1.0
+import Scriva.Components
+import Scriva.Screens.State as State
 
 // The login screen: a white card on light grey with the number field and the
 // Login button; the information dialog for what went wrong.
 Rectangle {
     id: root
-    required property QtObject screenState
+    required property State.LoginPage screenState
     color: Theme.loginBackground
 
     Component.onCompleted: {
-        screenState.open();
+        root.screenState.open();
         field.input.forceActiveFocus();
     }
 
@@ -78,7 +79,7 @@ Rectangle {
                         radius: 10
                         text: qsTr("Login")
                         fillColor: Theme.brand
-                        textColor: Theme.onPrimary
+                        textColor: Theme.textOnBrand
                         fontSize: Theme.fontLarge
                         bold: true
                         letterSpacing: 1.1
@@ -101,7 +102,7 @@ Rectangle {
         id: information
         objectName: "informationDialog"
         title: qsTr("Information")
-        iconCode: 0xe001
+        iconCode: Icons.errorOutline
         iconColor: Theme.alertIcon
         message: root.screenState.errorMessage
         messageSize: Theme.fontLarge

@@ -1,12 +1,13 @@
 import QtQuick
-import Scriva.Shell 1.0
+import Scriva.Components
+import Scriva.Screens.State as State
 
 // The outlined "Mobile Number" field with the fixed "+91 " prefix. It keeps
 // what the login state keeps of each edit (digits only, at most ten); Enter
 // does nothing.
 Item {
     id: root
-    required property QtObject screenState
+    required property State.LoginPage screenState
     readonly property alias input: input
     implicitHeight: 56
 

@@ -1,5 +1,5 @@
 import QtQuick
-import Scriva.Shell 1.0
+import Scriva.Components
 import QtQuick.Templates as T
 
 // A slider drawn with plain items: a track, its filled part up to the thumb, and the thumb.

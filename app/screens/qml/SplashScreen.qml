@@ -1,14 +1,15 @@
 import QtQuick
-import Scriva.Shell 1.0
+import Scriva.Components
+import Scriva.Screens.State as State
 
 // The first screen: the logo, a spinner and the starting notice; after the
 // start-up check, the next screen or the no-connection dialog.
 Rectangle {
     id: root
-    required property QtObject screenState
+    required property State.SplashScreen screenState
     color: Theme.paper
 
-    Component.onCompleted: screenState.start()
+    Component.onCompleted: root.screenState.start()
 
     Column {
         anchors.centerIn: parent

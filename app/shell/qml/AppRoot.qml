@@ -1,7 +1,7 @@
 import QtQuick
-import Scriva.Shell 1.0
-import Scriva.Proxy 1.0
-import "qrc:/scriva/proxy"
+import Scriva.Shell
+import Scriva.Components
+import Scriva.Proxy
 
 // The view's root: a white page with the wrapper that every screen is shown
 // in, and the proxy server's question, over whichever screen is up.
@@ -20,7 +20,9 @@ Rectangle {
         active: false
         sourceComponent: ProxyCredentialsDialog {
             credentials: ProxyCredentials
-            onClosed: Qt.callLater(() => proxyQuestion.active = false)
+            // Later: the dialog cannot be destroyed in its own handler. The
+            // linter of Qt 6.4 takes Qt.callLater for a property of unknown type.
+            onClosed: Qt.callLater(() => proxyQuestion.active = false)  // qmllint disable type
         }
     }
     Connections {
@@ -28,7 +30,7 @@ Rectangle {
         function onCredentialsWanted() {
             if (proxyQuestion.active) return;  // the open dialog hears it itself
             proxyQuestion.active = true;
-            proxyQuestion.item.ask();
+            (proxyQuestion.item as ProxyCredentialsDialog).ask();
         }
     }
 }

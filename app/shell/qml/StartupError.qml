@@ -1,11 +1,12 @@
 import QtQuick
-import Scriva.Shell 1.0
+import Scriva.Shell
+import Scriva.Components
 
 // Why the program cannot start. Closing ends the program (exit code 1).
 Rectangle {
     id: root
     required property string message
-    required property QtObject page
+    required property StartupErrorPage page
     color: Theme.paper
 
     AccessibilityHidden {
@@ -40,7 +41,7 @@ Rectangle {
             Text {
                 anchors.centerIn: parent
                 text: qsTr("Close")
-                color: Theme.onPrimary
+                color: Theme.textOnBrand
                 font.pixelSize: Theme.fontBody
                 font.weight: Font.Medium
             }

@@ -38,15 +38,15 @@ protected:
         QQmlComponent component(&screen.engine);
         component.setData(R"(
             import QtQuick
-            import Scriva.Shell 1.0
-            import "qrc:/scriva/proxy"
+            import Scriva.Components
+            import Scriva.Proxy
             Rectangle {
                 id: host
-                required property QtObject credentials
+                required property ProxyCredentials credentials
                 color: Theme.loginBackground
                 ProxyCredentialsDialog { credentials: host.credentials }
             })",
-                          QUrl(QStringLiteral("qrc:/scriva/test/ProxyDialogHost.qml")));
+                          QUrl(QStringLiteral("qrc:/scriva-test/ProxyDialogHost.qml")));
         root.reset(qobject_cast<QQuickItem*>(
             component.createWithInitialProperties({{QStringLiteral("credentials"), QVariant::fromValue(&credentials)}})));
         ASSERT_TRUE(root) << component.errorString().toStdString();

@@ -4,6 +4,7 @@
 #include "home_page_state.h"
 #include "platform_fakes.h"
 #include "preferences.h"
+#include "qr_code_item.h"
 #include "qt_printers.h"
 #include "recording_keyboard.h"
 #include "scripted_http_server.h"

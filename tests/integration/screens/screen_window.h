@@ -5,8 +5,7 @@
 // the offscreen platform.
 #include "fonts.h"
 #include "my_desktop_app.h"
-#include "qml_catalogue.h"
-#include "qr_code_item.h"
+#include "qml_modules.h"
 #include "run_task.h"
 
 #include <QQmlComponent>
@@ -33,20 +32,17 @@ public:
         static const bool registered = [] {
             registerEmbeddedFonts();
             QGuiApplication::setFont(applicationFont());
-            qmlRegisterType<QrCodeItem>("Scriva.Screens", 1, 0, "QrCode");
-            static Theme theme(QColor::fromRgba(MyDesktopApp::seedColor));
-            theme.exposeToQml();
-            QmlCatalogue::exposeToQml();
             return true;
         }();
         (void)registered;
+        findScrivaQmlModules(engine);
         window.resize(550, 450);
         if (mode == NoScreen) {
             window.show();
             (void)QTest::qWaitForWindowExposed(&window);
             return;
         }
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/scriva/screens/%1.qml").arg(QLatin1String(screen))));
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Scriva/Screens/%1.qml").arg(QLatin1String(screen))));
         if (component.isReady()) {
             root.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
                 {{QStringLiteral("screenState"), QVariant::fromValue(state)}})));

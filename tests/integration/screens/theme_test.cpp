@@ -2,6 +2,7 @@
 // theme does not have is undefined in QML: the toolkit then draws black, or
 // nothing, and at most logs a line, and only when that branch is evaluated.
 #include "my_desktop_app.h"
+#include "theme.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -15,7 +16,7 @@ TEST(Theme, EveryEntryTheQmlReadsExists) {
     const Theme theme(QColor::fromRgba(MyDesktopApp::seedColor));
     const QRegularExpression entry(QStringLiteral(R"(\bTheme\.(\w+))"));
     QStringList read;
-    for (const char* folder : {":/scriva/screens", ":/scriva/shell"}) {
+    for (const char* folder : {":/Scriva/Components", ":/Scriva/Screens", ":/Scriva/Shell", ":/Scriva/Proxy"}) {
         QDirIterator files(QString::fromLatin1(folder), {QStringLiteral("*.qml")});
         while (files.hasNext()) {
             QFile file(files.next());

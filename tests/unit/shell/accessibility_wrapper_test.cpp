@@ -2,6 +2,7 @@
 // does a dialog a screen opens (Qt Quick shows it outside the wrapper, in the
 // window's overlay); content outside both stays visible to them.
 #include "accessibility_hidden_item.h"
+#include "qml_modules.h"
 #include "run_task.h"
 
 #include <QAccessible>
@@ -43,13 +44,13 @@ void nameTextsAsAScreenReaderWouldSee(QQuickItem* root) {
 
 TEST(AccessibilityWrapperTest, HidesTheScreenAndItsDialogsButNothingElse) {
     installAccessibilityHiding();
-    qmlRegisterType<AccessibilityHiddenItem>("Scriva.Shell", 1, 0, "AccessibilityHidden");
     QQmlEngine engine;
+    findScrivaQmlModules(engine);
     QQmlComponent component(&engine);
     component.setData(R"(
         import QtQuick
         import QtQuick.Controls
-        import Scriva.Shell 1.0
+        import Scriva.Shell
         Item {
             width: 300; height: 200
             property alias dialog: dialog

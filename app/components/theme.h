@@ -1,18 +1,29 @@
 #pragma once
 
+#include "brand_colours.h"
 #include "color_scheme.h"
+
+#include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
 
 namespace scriva {
 
 // Everything the QML draws with, in one object, read as the singleton Theme
-// (import Scriva.Shell): the roles of the colour scheme derived from the seed
+// (import Scriva.Components): the roles of the colour scheme derived from the seed
 // colour, the brand colour (the seed itself), the fixed colours the screens
 // are drawn with where no role has their exact value (the screens use one
-// role, onPrimary: white), and the type sizes.
+// role, onPrimary: white, as textOnBrand), and the type sizes.
 class Theme : public ColorScheme {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(QColor brand READ seed CONSTANT)
     Q_PROPERTY(QColor brandPressed MEMBER m_brandPressed CONSTANT)
+    // Text and icons on the brand colour: the role onPrimary, under a name
+    // that 6.4's qmllint does not take for a signal handler (on + capital).
+    Q_PROPERTY(QColor textOnBrand READ onPrimary CONSTANT)
 
     // Pages, cards and dialogs.
     Q_PROPERTY(QColor paper MEMBER m_paper CONSTANT)
@@ -71,9 +82,11 @@ class Theme : public ColorScheme {
 public:
     explicit Theme(QColor seed, QObject* parent = nullptr) : ColorScheme(seed, parent) {}
 
-    // Makes this object the QML singleton Theme of Scriva.Shell; it must
-    // outlive every QML engine that reads it.
-    void exposeToQml();
+    // The process's theme, from the brand's seed colour.
+    static Theme& instance();
+    // The QML singleton: the process's theme, kept by C++, for every engine
+    // (the screen tests build one per window).
+    static Theme* create(QQmlEngine*, QJSEngine*);
 
 private:
     QColor m_brandPressed{0x1B, 0x5E, 0x20};
@@ -90,7 +103,7 @@ private:
     QColor m_divider{0xE0, 0xE0, 0xE0};
     QColor m_separator{0xBD, 0xBD, 0xBD};
 
-    QColor m_connected{0x43, 0xA0, 0x47};
+    QColor m_connected = QColor::fromRgb(brand::connected);
     QColor m_danger{0xE5, 0x39, 0x35};
     QColor m_alertIcon{0xD3, 0x2F, 0x2F};
     QColor m_startupErrorTitle{0xB3, 0x26, 0x1E};
@@ -109,7 +122,7 @@ private:
     QColor m_fieldOutline{0x79, 0x74, 0x7E};
     QColor m_selection{0xA5, 0xD6, 0xA7};
     QColor m_sliderTrack{0xC8, 0xE6, 0xC9};
-    QColor m_fastIcon{0xF9, 0xA8, 0x25};
+    QColor m_fastIcon = QColor::fromRgb(brand::amber);
 
     QColor m_textTitle{0x1C, 0x1B, 0x1F};
     QColor m_textStrong{0x21, 0x21, 0x21};
@@ -117,7 +130,7 @@ private:
     QColor m_textBody{0x49, 0x45, 0x4F};
     QColor m_textMuted{0x61, 0x61, 0x61};
     QColor m_textCaption{0x75, 0x75, 0x75};
-    QColor m_textFaint{0x9E, 0x9E, 0x9E};
+    QColor m_textFaint = QColor::fromRgb(brand::grey);
 
     int m_fontHeadline = 24;
     int m_fontTitle = 20;

@@ -1,5 +1,5 @@
 import QtQuick
-import Scriva.Shell 1.0
+import Scriva.Components
 
 // A turning arc. It turns only while the window can be seen: under the
 // software renderer a running animation costs a good part of a core.

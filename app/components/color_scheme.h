@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 namespace scriva {
 
@@ -10,6 +11,7 @@ namespace scriva {
 // a fixed tone (perceived lightness, CIE L*). Computed in CIE LCh(ab).
 class ColorScheme : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS  // the roles, as properties of Theme
     Q_PROPERTY(QColor seed READ seed CONSTANT)
     Q_PROPERTY(QColor primary MEMBER m_primary CONSTANT)
     Q_PROPERTY(QColor onPrimary MEMBER m_onPrimary CONSTANT)
@@ -37,6 +39,7 @@ public:
     explicit ColorScheme(QColor seed, QObject* parent = nullptr);
 
     QColor seed() const { return m_seed; }
+    QColor onPrimary() const { return m_onPrimary; }
 
     // The colour of the given tone (0 black .. 100 white) with the hue and,
     // as far as sRGB allows, the chroma given (both CIE LCh(ab)).

@@ -1,5 +1,5 @@
 import QtQuick
-import Scriva.Shell 1.0
+import Scriva.Components
 
 // The product logo; a green microphone stands in when the image cannot load.
 Item {
@@ -30,7 +30,7 @@ Item {
         objectName: "logoFallback"
         anchors.centerIn: parent
         visible: !root.loaded
-        code: mic
+        code: Icons.mic
         size: root.fallbackSize
         color: Theme.brand
     }

@@ -1,5 +1,5 @@
 import QtQuick
-import Scriva.Shell 1.0
+import Scriva.Components
 import QtQuick.Controls.Basic
 import QtQuick.Templates as T
 
@@ -41,7 +41,9 @@ Popup {
         border.color: Theme.dialogEdge
     }
 
-    contentItem: Column {
+    // Made at once rather than deferred, as qmllint notes: the aliases fields
+    // and actions reach into it by id.
+    contentItem: Column {  // qmllint disable deferred-property-id
         spacing: 16
         Row {
             spacing: 8

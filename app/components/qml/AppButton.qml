@@ -1,5 +1,5 @@
 import QtQuick
-import Scriva.Shell 1.0
+import Scriva.Components
 
 // A button drawn with plain items, so it looks the same under every scene graph.
 // Filled: coloured background with text in textColor; flat: text only.
@@ -10,7 +10,7 @@ Rectangle {
     property string text
     property bool filled: true
     property color fillColor: Theme.brand
-    property color textColor: filled ? Theme.onPrimary : fillColor
+    property color textColor: filled ? Theme.textOnBrand : fillColor
     property real fontSize: Theme.fontBody
     property bool bold: false
     property real letterSpacing: 0

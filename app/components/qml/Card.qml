@@ -1,5 +1,5 @@
 import QtQuick
-import Scriva.Shell 1.0
+import Scriva.Components
 
 // A white card with rounded corners, an edge and a soft shadow beneath it,
 // drawn with plain rectangles so that it shows under the software renderer.
@@ -26,27 +26,25 @@ Item {
     readonly property int cornerRadius: Math.floor(Math.min(width / 2, height / 2, radius))
     readonly property int edgeWidth: edge.color.a > 0 ? Math.round(Math.min(edge.width, width / 2, height / 2)) : 0
 
+    // The inline components know only what they are given (in Qt 6.4 they
+    // cannot name the card's ids).
     component Corner: Item {
+        id: corner
         property bool atRight
         property bool atBottom
-        x: atRight ? root.width - root.cornerRadius : 0
-        y: atBottom ? root.height - root.cornerRadius : 0
-        width: root.cornerRadius
-        height: root.cornerRadius
-        visible: root.edgeWidth > 0
+        property int radius
+        property color color
+        width: radius
+        height: radius
         clip: true
         Rectangle {
-            x: parent.atRight ? -root.cornerRadius : 0
-            y: parent.atBottom ? -root.cornerRadius : 0
-            width: 2 * root.cornerRadius
-            height: 2 * root.cornerRadius
-            radius: root.cornerRadius
-            color: edge.color
+            x: corner.atRight ? -corner.radius : 0
+            y: corner.atBottom ? -corner.radius : 0
+            width: 2 * corner.radius
+            height: 2 * corner.radius
+            radius: corner.radius
+            color: corner.color
         }
-    }
-    component Side: Rectangle {
-        visible: root.edgeWidth > 0
-        color: edge.color
     }
 
     Rectangle {  // shadow
@@ -56,31 +54,63 @@ Item {
         radius: root.radius
         color: Theme.cardShadow
     }
-    Corner {}
-    Corner { atRight: true }
-    Corner { atBottom: true }
-    Corner { atRight: true; atBottom: true }
-    Side {  // top
+    Corner {
+        radius: root.cornerRadius
+        color: edge.color
+        visible: root.edgeWidth > 0
+    }
+    Corner {
+        atRight: true
+        x: root.width - root.cornerRadius
+        radius: root.cornerRadius
+        color: edge.color
+        visible: root.edgeWidth > 0
+    }
+    Corner {
+        atBottom: true
+        y: root.height - root.cornerRadius
+        radius: root.cornerRadius
+        color: edge.color
+        visible: root.edgeWidth > 0
+    }
+    Corner {
+        atRight: true
+        atBottom: true
+        x: root.width - root.cornerRadius
+        y: root.height - root.cornerRadius
+        radius: root.cornerRadius
+        color: edge.color
+        visible: root.edgeWidth > 0
+    }
+    Rectangle {  // top side
         x: root.cornerRadius
         width: root.width - 2 * root.cornerRadius
         height: root.edgeWidth
+        visible: root.edgeWidth > 0
+        color: edge.color
     }
-    Side {  // bottom
+    Rectangle {  // bottom side
         x: root.cornerRadius
         y: root.height - root.edgeWidth
         width: root.width - 2 * root.cornerRadius
         height: root.edgeWidth
+        visible: root.edgeWidth > 0
+        color: edge.color
     }
-    Side {  // left
+    Rectangle {  // left side
         y: root.cornerRadius
         width: root.edgeWidth
         height: root.height - 2 * root.cornerRadius
+        visible: root.edgeWidth > 0
+        color: edge.color
     }
-    Side {  // right
+    Rectangle {  // right side
         x: root.width - root.edgeWidth
         y: root.cornerRadius
         width: root.edgeWidth
         height: root.height - 2 * root.cornerRadius
+        visible: root.edgeWidth > 0
+        color: edge.color
     }
     Rectangle {  // face
         x: root.edgeWidth

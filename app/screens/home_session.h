@@ -26,7 +26,8 @@ namespace scriva {
 struct HomeServices {
     SessionLink* session = nullptr;
     Connectivity* connectivity = nullptr;
-    std::function<std::unique_ptr<KeyboardOutput>()> createKeyboard = createPlatformKeyboard;
+    // The session shares its keyboard with the relay (and tests with both).
+    std::function<std::shared_ptr<KeyboardOutput>()> createKeyboard = createPlatformKeyboard;
     Transport transport = Transport::Stream;
 };
 

@@ -50,9 +50,10 @@ public:
         services.connectivity = &connectivity;
         services.transport = transport;
         services.createKeyboard = [this] {
-            auto made = std::make_unique<RecordingKeyboard>();
+            auto made = std::make_shared<RecordingKeyboard>();
             made->setSwitchResult(switchResult);
             keyboard = made.get();
+            keptKeyboard = made;
             return made;
         };
         page = std::make_unique<HomePageState>(mobile, services, &window, timings);
@@ -80,6 +81,8 @@ public:
     FakeConnectivity connectivity;
     bool switchResult = false;
     RecordingKeyboard* keyboard = nullptr;
+    // Read after the screen went: the relay that shares it may be gone by then.
+    std::shared_ptr<RecordingKeyboard> keptKeyboard;
     std::unique_ptr<HomePageState> page;
 };
 

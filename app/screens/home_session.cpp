@@ -66,13 +66,16 @@ HomeSession::HomeSession(QString mobileNumber, HomeServices services, HomeTiming
       m_statusDetail(initialStatusDetail()) {}
 
 HomeSession::~HomeSession() {
+    // An ended session tells nobody: its owner is letting go of it (and a
+    // text that waited would otherwise report its wait to a screen mid-teardown).
+    blockSignals(true);
     if (!m_started) return;
     if (m_statusMonitor) {
         m_statusMonitor->stop();
         m_statusMonitor->writeStatus(QLatin1String(record::kOffline), std::nullopt);
     }
     if (m_doorbell) m_doorbell->stop();
-    if (m_relay) m_relay->stopTextPolling();
+    // The relay stops following when it is retired, with m_relay.
 }
 
 QString HomeSession::text(const char* key) const {

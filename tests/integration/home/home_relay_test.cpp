@@ -171,6 +171,25 @@ TEST_F(HomeRelayTest, PhoneLeavingBeforeTheMinimiseKeepsTheWindow) {
     EXPECT_EQ(f.window.minimizeCalls, 0);
 }
 
+// The screen goes (logout, close) while a text waits for a window to type
+// into: the session ends without a word to the screen, and the text stays
+// in the record for the next session.
+TEST_F(HomeRelayTest, TheScreenGoesWhileATextWaits) {
+    const QString mobile = "9000000005";
+    db.put(mobile, {{"dicto_status", "connectCom"}});
+    HomeFixture f(db.baseUrl(), mobile);
+    f.show();
+    ASSERT_TRUE(f.waitConnected(true));
+    f.keyboard->setTypingBlocked(TypingBlock::NoFocus);
+    db.patch(mobile, {{"text", "waiting"}});
+    ASSERT_TRUE(spinUntil([&] { return !f.state().typingBlockedNotice().isEmpty(); }));
+
+    f.state().dispose();
+    spin(300ms);
+    EXPECT_EQ(settle(mobile, "text", "waiting"), "waiting");
+    EXPECT_EQ(f.keyboard->typedText(), "");
+}
+
 // The user's say over typing, from the tray: a pause leaves texts in the
 // record until it ends, pasting is a preference kept across starts, and the
 // texts taken are there to be copied again while the screen lives.

@@ -1,6 +1,7 @@
 #include "main.h"
 
 #include "accessibility_hidden_item.h"
+#include "app_services.h"
 #include "connectivity.h"
 #include "desktop_presence.h"
 #include "engine.h"

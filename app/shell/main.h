@@ -1,12 +1,8 @@
 #pragma once
 
-#include "app_services.h"
-
 #include <QCoro/QCoroTask>
 
-
 namespace scriva {
-
 
 namespace runtime {
 class QtEngine;

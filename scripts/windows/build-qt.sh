@@ -10,7 +10,13 @@
 # stopped, and a module whose stamp exists is never built again, so a complete
 # cache makes this script a no-op.
 #
+# A packed copy of a complete cache (scripts/windows/pack-cache.sh) in the
+# vendor folder, qt-6.4.2-mingw64-cache.tar.xz with its .sha256 beside it, is
+# checked and unpacked instead of building; an archive that does not match
+# its checksum is an error, never a reason to build.
+#
 # Usage: build-qt.sh [--cache DIR] [--vendor DIR] [--qtdeclarative FILE] [--jobs N] [--background]
+#        build-qt.sh [--cache DIR] [--vendor DIR] --available
 #   --cache DIR             install prefix (default: $SCRIVA_QT_MINGW_CACHE, else
 #                           ${XDG_CACHE_HOME:-~/.cache}/scriva/qt-6.4.2-mingw64)
 #   --vendor DIR            third-party tarballs that the package archive cannot
@@ -21,13 +27,16 @@
 #                           <vendor>/qtdeclarative-6.4.2-src.tar.xz)
 #   --jobs N                parallel compile jobs (default 2); compiles run niced
 #   --background            run detached, output to <cache>/.work/build.log
+#   --available             builds nothing: exits 0 when the cache is complete or
+#                           its packed copy is in the vendor folder, else says why
+#                           and exits 1
 set -euo pipefail
 
 # ------------------------------------------------------ versions and checksums
 
-# Qt: Debian 12's qt6-base and qt6-shadertools sources, the qtdeclarative
-# release tarball (vendor folder), Debian's Qt of the same version as host tools.
-QT_VERSION=6.4.2
+# Qt (QT_VERSION in qt-cache.sh): Debian 12's qt6-base and qt6-shadertools
+# sources, the qtdeclarative release tarball (vendor folder), Debian's Qt of
+# the same version as host tools.
 QTDECLARATIVE_SHA256=971dbde1a3c5abc9b0fb36c7e3255d8f952220204810673304f4fbd7140b881c
 # qrcodegen: Debian 12's qr-code-generator source.
 QRCODEGEN_VERSION=1.8.0
@@ -39,18 +48,17 @@ QCORO_NEXT_SHA256=809afafab61593f994c005ca6e242300e1e3e7f4db8b5d41f8c642aab9450f
 # nlohmann/json: the headers of the installed nlohmann-json3-dev (Debian 12:
 # 3.11.2), copied as they are.
 MINGW=x86_64-w64-mingw32
-# Bump when a module's settings change, so the stamps of an older cache no
-# longer count as complete.
-SETTINGS_REV=2
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+. "$here/qt-cache.sh"
 
-cache=${SCRIVA_QT_MINGW_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/scriva/qt-$QT_VERSION-mingw64}
-vendor=${SCRIVA_VENDOR_DIR:-$root/../shared/vendor}
+cache=$(qt_cache_default_dir)
+vendor=$(qt_cache_default_vendor "$root")
 declarative_tarball=${SCRIVA_QTDECLARATIVE_TARBALL:-}
 jobs=2
 background=0
+available=0
 
 usage() { sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; }
 
@@ -61,32 +69,73 @@ while (($#)); do
     --vendor) vendor=$2; shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
     --background) background=1; shift ;;
+    --available) available=1; shift ;;
     -h|--help) usage; exit 0 ;;
     *) echo "build-qt: unknown option $1" >&2; usage >&2; exit 2 ;;
   esac
 done
 
 declarative_tarball=${declarative_tarball:-$vendor/qtdeclarative-$QT_VERSION-src.tar.xz}
+archive=$vendor/$QT_CACHE_ARCHIVE
+
+log() { printf '[build-qt %s] %s\n' "$(date -u +%H:%M:%S)" "$*"; }
+die() { log "ERROR: $*" >&2; exit 1; }
+
+if ((available)); then
+  qt_cache_complete "$cache" && exit 0
+  [ -f "$archive" ] && exit 0
+  echo "no complete Qt cache in $cache and no packed copy $archive (build-qt.sh makes the cache in about an hour)"
+  exit 1
+fi
+
+if qt_cache_complete "$cache"; then
+  log "cache complete: $cache"
+  exit 0
+fi
+
 mkdir -p "$cache"
 cache=$(cd "$cache" && pwd)
 work=$cache/.work
 stamps=$cache/.stamps
 mkdir -p "$work/src" "$work/build" "$stamps"
 
-modules=(qtbase qrcodegen nlohmann_json qtshadertools qtdeclarative qcoro)
-
-log() { printf '[build-qt %s] %s\n' "$(date -u +%H:%M:%S)" "$*"; }
-die() { log "ERROR: $*" >&2; exit 1; }
-
-stamp_ok() { [ "$(cat "$stamps/$1" 2>/dev/null)" = "rev=$SETTINGS_REV" ]; }
-
-all_done() {
-  local m
-  for m in "${modules[@]}"; do stamp_ok "$m" || return 1; done
+# One run per cache at a time (a background run takes the lock in its child).
+take_lock() {
+  exec 8>"$work/lock"
+  flock -n 8 || die "another build-qt.sh is using $cache (see $work/build.log)"
 }
 
-if all_done; then
-  log "cache complete: $cache"
+# ------------------------------------------------------------- packed copy
+
+# Replaces the cache with the packed copy: checked against its checksum,
+# unpacked beside the cache, its placeholder filled in with the cache's path,
+# then moved into place, so that an interrupted restore leaves no half cache.
+restore_packed_copy() {
+  local sums=$archive.sha256 want have
+  [ -f "$sums" ] || die "$archive has no checksum file beside it ($sums); pack-cache.sh writes both"
+  log "checking $archive against $sums"
+  want=$(awk 'NR == 1 { print $1 }' "$sums")
+  have=$(sha256sum "$archive" | cut -d' ' -f1)
+  [ -n "$want" ] && [ "$want" = "$have" ] ||
+    die "$archive is damaged or not the one its checksum file names (sha256 $have, $sums says ${want:-nothing}); replace both, or remove both to build the cache instead"
+  take_lock
+  staging=$(mktemp -d "$(dirname "$cache")/.restore.XXXXXX")
+  trap 'rm -rf "$staging"' EXIT
+  log "unpacking into $cache"
+  # -m: files count as new, so that a build against an older cache is redone.
+  tar -xJmf "$archive" -C "$staging" || die "$archive could not be unpacked"
+  qt_cache_complete "$staging" || die "$archive holds no complete cache (stamps of another revision, or none)"
+  qt_cache_replace_path "$staging" "$QT_CACHE_PLACEHOLDER" "$cache"
+  local old=$cache.old.$$
+  mv "$cache" "$old"
+  mv "$staging" "$cache"
+  rm -rf "$old"
+  trap - EXIT
+  log "cache restored from the packed copy: $cache ($(du -sh "$cache" | cut -f1))"
+}
+
+if [ -f "$archive" ]; then
+  restore_packed_copy
   exit 0
 fi
 
@@ -103,9 +152,7 @@ if ((background)); then
   exit 0
 fi
 
-# One run per cache at a time.
-exec 8>"$work/lock"
-flock -n 8 || die "another build-qt.sh is using $cache (see $work/build.log)"
+take_lock
 
 logged() { local out=$1; shift; "$@" >"$out" 2>&1; }
 
@@ -437,8 +484,8 @@ main() {
   total_start=$(date +%s)
   log "cache: $cache"
   write_toolchain
-  for m in "${modules[@]}"; do
-    if stamp_ok "$m"; then log "$m: already in the cache"; continue; fi
+  for m in "${qt_cache_modules[@]}"; do
+    if qt_cache_stamp_ok "$cache" "$m"; then log "$m: already in the cache"; continue; fi
     local start
     start=$(date +%s)
     "module_$m"

@@ -95,6 +95,7 @@ void TextRelay::updatePollTimer() {
 void TextRelay::followDoorbell(SessionDoorbell* doorbell) {
     m_doorbell = doorbell;
     m_streamHealthy = doorbell->healthy();
+    connect(doorbell, &SessionDoorbell::textReported, this, &TextRelay::takeReportedText);
     connect(doorbell, &SessionDoorbell::textMayHaveChanged, this, &TextRelay::checkTextNow);
     connect(doorbell, &SessionDoorbell::healthChanged, this, [this](bool healthy) {
         m_streamHealthy = healthy;
@@ -131,46 +132,105 @@ void TextRelay::stopTextPolling() {
 
 QCoro::Task<> TextRelay::fetchAndProcessText() {
     const Routine routine(this);
+    const quint64 read = ++m_readsSent;
     const TextPoll poll = co_await guarded(this, m_session.fetchText(m_mobileNumber));
     // A read without an answer may have missed a text that no ring will announce again.
     setReadFailed(poll.failed || !poll.answered);
     if (poll.failed) co_return;
-    const bool newText = poll.text && !poll.text->isEmpty() && *poll.text != m_lastText;
+    // The last text once more: new only if this read was sent after its removal was confirmed.
+    const bool sentAfterGone = m_goneAfterRead && read > *m_goneAfterRead;
+    const bool newText = poll.text && !poll.text->isEmpty() && (*poll.text != m_lastText || sentAfterGone);
     const std::optional<TypingBlock> block = newText && m_keyboard ? m_keyboard->typingBlocked() : std::nullopt;
     // Whatever this poll found, it is the latest word on a waiting text;
     // once the relay no longer follows, no poll would take the word back.
     setBlock(&TextRelay::m_heldBack, m_following ? block : std::nullopt);
     if (block) co_return;  // it would not land: leave it in the record, untouched
     if (!poll.text) {
-        // Nothing stored: whatever was typed last is no longer in the record.
-        // (An answer other than 200 carries no ETag and proves nothing.)
-        if (!poll.etag.isEmpty()) setClearPending(false);
+        // Nothing stored: the last text taken is gone, if this read was sent
+        // after its take. (An answer other than 200 carries no ETag and proves nothing.)
+        if (!poll.etag.isEmpty() && read > m_takenAfterRead) confirmLastTextGone();
         co_return;
     }
     if (poll.text->isEmpty()) co_return;
-    if (*poll.text == m_lastText) {
-        // Typed already. If its clear is unconfirmed, this is still our text: clear it again.
-        if (m_clearPending && !m_clearInFlight && !poll.etag.isEmpty()) {
-            co_await guarded(this, clearTypedText(poll.etag));
-        }
-        co_return;
+    if (newText) {
+        take(*poll.text);
+        // The stream may still be showing states from before this read: a
+        // new one, asked for once the clear is through, shows only later ones.
+        m_streamsInStepFrom = streamSerial() + 1;
     }
-    // Steps without a wait between them, from the landing check on: no other
-    // poll can see this text as new, and typing starts on the answer given.
-    simulateTyping(*poll.text);
-    m_lastText = *poll.text;
+    // Typed already, or just now: its clear, unless confirmed or under way.
+    co_await guarded(this, clearLastText(poll.etag));
+}
+
+void TextRelay::takeReportedText(const TextReport& report) {
+    if (!m_following) return;
+    const quint64 stream = streamSerial();
+    if (stream < m_streamsInStepFrom) {
+        // Maybe from before the last take: a read tells.
+        if (report.kind == TextReport::Kind::Holds) startTextRead();
+        return;
+    }
+    if (report.kind == TextReport::Kind::Gone) {
+        m_streamShowedGone = true;
+        if (m_textsTaken > 0) confirmLastTextGone();
+        setBlock(&TextRelay::m_heldBack, std::nullopt);  // a text that waited is gone too
+        return;
+    }
+    if (report.kind != TextReport::Kind::Holds || report.text.isEmpty()) return;
+    const bool afterGone = m_streamShowedGone || (m_goneAfterStream && stream > *m_goneAfterStream);
+    if (report.text == m_lastText && !afterGone) {
+        // The last text itself: a read fetches its ETag, for a clear that may be due.
+        if (m_clearPending) startTextRead();
+        return;
+    }
+    const std::optional<TypingBlock> block = m_keyboard ? m_keyboard->typingBlocked() : std::nullopt;
+    setBlock(&TextRelay::m_heldBack, block);
+    if (block) return;  // it stays in the record; the periodic poll looks again
+    take(report.text);
+    startTextRead();  // the value's ETag, for the conditional clear
+}
+
+quint64 TextRelay::streamSerial() const {
+    // Read once: MinGW's and GCC's -Wnull-dereference do not see that a second read agrees.
+    const SessionDoorbell* doorbell = m_doorbell.data();
+    return doorbell ? doorbell->streamSerial() : 0;
+}
+
+void TextRelay::take(const QString& text) {
+    // Steps without a wait between them, from the landing check on: nothing
+    // else can see this text as new, and typing starts on the answer given.
+    simulateTyping(text);
+    m_lastText = text;
     ++m_textsTaken;
+    m_takenAfterRead = m_readsSent;
+    m_goneAfterRead.reset();
+    m_goneAfterStream.reset();
+    m_streamShowedGone = false;
+    m_clearInFlight = false;  // a clear under way is about an older text
     setClearPending(true);
-    if (poll.etag.isEmpty()) {
+}
+
+void TextRelay::confirmLastTextGone() {
+    if (!m_goneAfterRead) {
+        m_goneAfterRead = m_readsSent;
+        m_goneAfterStream = streamSerial();
+    }
+    setClearPending(false);
+}
+
+QCoro::Task<> TextRelay::clearLastText(QByteArray etag) {
+    if (!m_clearPending || m_clearInFlight) co_return;
+    if (etag.isEmpty()) {
         if (!m_toldNoEtag) {
             m_toldNoEtag = true;
             qCDebug(lcRelay) << "The database gives no ETag: texts are cleared without a condition";
         }
         setClearPending(false);  // a blind clear must not be repeated: it could erase a newer text
         co_await guarded(this, m_session.clearText(m_mobileNumber));
-        co_return;
+    } else {
+        co_await guarded(this, clearTypedText(std::move(etag)));
     }
-    co_await guarded(this, clearTypedText(poll.etag));
+    if (SessionDoorbell* doorbell = m_doorbell.data()) doorbell->renewStreamsBefore(m_streamsInStepFrom);
 }
 
 QCoro::Task<> TextRelay::clearTypedText(QByteArray etag) {
@@ -184,7 +244,7 @@ QCoro::Task<> TextRelay::clearTypedText(QByteArray etag) {
     if (clearing != m_textsTaken) co_return;
     m_clearInFlight = false;
     // Changed (412): the record holds something else now, so not this text.
-    if (outcome != TextClear::Failed) setClearPending(false);
+    if (outcome != TextClear::Failed) confirmLastTextGone();
     // The database streams the removal back at once; a stream that holds it
     // back would hold the phone's next text too.
     if (outcome == TextClear::Cleared && m_doorbell) m_doorbell->expectEcho(sentAt);

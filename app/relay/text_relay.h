@@ -21,10 +21,20 @@ namespace scriva {
 // a text poll every period; each new, non-empty text is typed once (made
 // safe, one space appended) and removed from the record.
 //
-// With a doorbell (the database's event stream), a ring runs the same poll at
-// once, and the periodic poll stops while the stream is healthy, except while
-// a text waits in the record, its clear is unconfirmed or the last read
-// failed: no ring would come for those.
+// With a doorbell (the database's event stream), an event that carries the
+// text goes through the same steps as a poll's answer and starts typing at
+// once; a poll then fetches the value's ETag for the clear. An event that
+// does not say the text rings a poll. The periodic poll stops while the
+// stream is healthy, except while a text waits in the record, its clear is
+// unconfirmed or the last read failed: no event would come for those.
+//
+// A text equal to the last one taken is new once that one's removal was
+// confirmed, and the answer that shows it was asked for after that (a read
+// sent later, or a stream opened later or whose events showed the removal);
+// until then it is the last text itself, whose clear may have to be sent
+// again. Events are trusted this way only while they show states later than
+// the last text's take: after a poll took a text, a new stream is asked for
+// once its clear is through.
 //
 // Typing: texts are typed one after another in the order they were fetched,
 // never mixed; the first character of a text goes out before the poll that
@@ -72,7 +82,8 @@ public:
     bool textPollingActive() const { return m_following; }
     bool periodicPollRunning() const { return m_textTimer.isActive(); }
 
-    // Rings from doorbell run a poll; its health decides whether the periodic one runs.
+    // Texts the doorbell's events carry are taken from them, its rings run a
+    // poll; its health decides whether the periodic one runs.
     void followDoorbell(SessionDoorbell* doorbell);
     // The record may hold a new text: one poll at once while following.
     void checkTextNow();
@@ -107,7 +118,17 @@ private:
 
     // Starts fetchAndProcessText; a failure is logged.
     void startTextRead();
-    // Clears the last text taken, named by its ETag.
+    // What an event of the doorbell's stream says of the text, in event order.
+    void takeReportedText(const TextReport& report);
+    // A text can land: typed, and remembered as the last one with its clear to come.
+    void take(const QString& text);
+    // The doorbell's stream now, or 0 without one.
+    quint64 streamSerial() const;
+    // The record no longer holds the last text taken.
+    void confirmLastTextGone();
+    // Clears the last text taken while its clear is due: named by its ETag, or
+    // once without a condition where the database gives none.
+    QCoro::Task<> clearLastText(QByteArray etag);
     QCoro::Task<> clearTypedText(QByteArray etag);
     QCoro::Task<> typeQueuedTexts();
     // Sets one of the two reasons to wait, m_heldBack or m_typingPause.
@@ -133,6 +154,15 @@ private:
     bool m_clearInFlight = false;  // a clear of m_lastText is under way
     bool m_toldNoEtag = false;
     bool m_readFailed = false;  // the last text read got no answer
+
+    // When things were known of the last text: reads are numbered as they
+    // are sent, streams by their serial.
+    quint64 m_readsSent = 0;
+    quint64 m_takenAfterRead = 0;               // reads numbered higher were sent after the take
+    std::optional<quint64> m_goneAfterRead;     // ... after its removal was confirmed
+    quint64 m_streamsInStepFrom = 0;            // streams from this serial on show states after the take
+    std::optional<quint64> m_goneAfterStream;   // streams numbered higher opened after the confirmation
+    bool m_streamShowedGone = false;            // an event since the take showed the text removed
     std::optional<TypingBlock> m_heldBack;     // a new text left in the record, and why
     std::optional<TypingBlock> m_typingPause;  // typing paused mid-text, and why
 

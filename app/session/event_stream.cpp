@@ -66,6 +66,32 @@ RecordTouch touchedKeys(const ServerEvent& event) {
     return {key == record::kText && !(path.size() == first + key.size() && data.is_null()), key == record::kDictoStatus};
 }
 
+TextReport textInEvent(const ServerEvent& event) {
+    if (event.name != "put" && event.name != "patch") return {};
+    const auto json = nlohmann::json::parse(event.data.constData(), event.data.constData() + event.data.size(),
+                                            nullptr, false);
+    if (!json.is_object() || !json.contains("path") || !json["path"].is_string()) return {};
+    const std::string path = json["path"].get<std::string>();
+    const nlohmann::json data = json.contains("data") ? json["data"] : nlohmann::json();
+    const auto report = [](const nlohmann::json& text) -> TextReport {
+        if (text.is_null()) return {TextReport::Kind::Gone, {}};
+        if (text.is_string()) return {TextReport::Kind::Holds, QString::fromStdString(text.get<std::string>())};
+        return {};
+    };
+    const bool atRecord = path.find_first_not_of('/') == std::string::npos;
+    if (atRecord && event.name == "put") {
+        // The whole record replaced: a record without a text has none.
+        return data.is_object() && data.contains(record::kText) ? report(data[record::kText])
+                                                                 : TextReport{TextReport::Kind::Gone, {}};
+    }
+    if (atRecord) {  // a patch names only the keys it changes
+        return data.is_object() && data.contains(record::kText) ? report(data[record::kText]) : TextReport{};
+    }
+    // A put of the text itself; a patch there, or a write below it, leaves its shape to a read.
+    if (event.name == "put" && path.substr(path.find_first_not_of('/')) == record::kText) return report(data);
+    return {};
+}
+
 RecordEventStream::RecordEventStream(QNetworkAccessManager* network, QUrl address,
                                      std::chrono::milliseconds silenceLimit,
                                      std::chrono::milliseconds firstEventLimit)
@@ -96,6 +122,7 @@ RecordEventStream::~RecordEventStream() { close(); }
 void RecordEventStream::open() {
     close();
     if (!m_network) return;
+    ++m_serial;
     QNetworkRequest request(m_address);
     request.setRawHeader("Accept", "text/event-stream");
     // The database may send the stream from another host (307).
@@ -169,6 +196,9 @@ void RecordEventStream::end(const QString& reason, bool heldBack) {
 }
 
 void RecordEventStream::readEvents() {
+    // A receiver may close the stream, or open another: the rest of these events are then not its.
+    const QNetworkReply* const reply = m_reply;
+    const auto gone = [this, reply] { return m_reply != reply; };
     for (const ServerEvent& event : m_parser.feed(m_reply->readAll())) {
         // Each whole event counts as life, and proves that events pass.
         m_silence.start(m_silenceLimit);
@@ -178,19 +208,24 @@ void RecordEventStream::readEvents() {
         if (m_echo.isActive()) {
             m_echo.stop();
             emit expectedEventArrived();
-            if (!m_reply) return;  // closed by a receiver
+            if (gone()) return;
         }
         if (!std::exchange(m_streaming, true)) {
             emit opened();
-            if (!m_reply) return;  // closed by a receiver
+            if (gone()) return;
         }
         if (event.name == "cancel" || event.name == "auth_revoked") {
             end(QString::fromLatin1(event.name));
             return;
         }
-        const RecordTouch keys = touchedKeys(event);
+        RecordTouch keys = touchedKeys(event);
+        if (const TextReport report = textInEvent(event); report.kind != TextReport::Kind::Unsaid) {
+            keys.text = false;  // said: nothing to read for it
+            emit textReported(report);
+            if (gone()) return;
+        }
         if (keys.text || keys.status) emit touched(keys);
-        if (!m_reply) return;  // closed by a receiver
+        if (gone()) return;
     }
 }
 

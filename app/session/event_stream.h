@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QTimer>
 #include <QUrl>
 
@@ -51,6 +52,18 @@ struct RecordTouch {
 };
 RecordTouch touchedKeys(const ServerEvent& event);
 
+// What a "put" or "patch" event says the record's text now is: a text, no
+// text (removed, or a whole record without one), or nothing (the event does
+// not say, or not as a string: a read then finds out). Events come in the
+// order the database applied its writes.
+struct TextReport {
+    enum class Kind { Unsaid, Holds, Gone };
+    Kind kind = Kind::Unsaid;
+    QString text;  // with Holds
+    bool operator==(const TextReport&) const = default;
+};
+TextReport textInEvent(const ServerEvent& event);
+
 // The event stream of one location of the database (GET with Accept:
 // text/event-stream), kept open: redirects are followed, events are read as
 // they come. The database answers with the whole location as its first event
@@ -73,15 +86,22 @@ public:
     void close();
     // Open, its first event in, and heard from within the silence limit.
     bool healthy() const { return m_streaming; }
+    // Counts the opens: every event of a stream whose serial is higher than
+    // one read here shows a state of the location later than that moment.
+    quint64 serial() const { return m_serial; }
     // Some event must arrive within `within` (a write of the owner's that
     // changed the location is echoed at once); else the stream is held back.
     // An event that came after `since` (the write went out then) counts:
     // the echo may come before the write's own answer. One wait at a time:
     // any event ends it.
     void expectEvent(std::chrono::milliseconds within, std::chrono::steady_clock::time_point since);
+    bool awaitingEvent() const { return m_echo.isActive(); }
 
 signals:
     void opened();                    // the first event has arrived
+    // What an event says of the text, in event order; its keys then say no
+    // more of the text (touched() follows for the status, if any).
+    void textReported(const scriva::TextReport& report);
     void touched(scriva::RecordTouch keys);  // a put or patch that may change these keys
     // Refused, ended, cut, silent, cancel or auth_revoked; heldBack: the
     // request went out and its events did not come (see above).
@@ -102,6 +122,7 @@ private:
     QTimer m_silence;  // the limit of the step the stream is in: sending, first event, silence
     QTimer m_echo;     // an expected event
     std::chrono::steady_clock::time_point m_lastEventAt{};
+    quint64 m_serial = 0;
     bool m_requestSent = false;
     bool m_answered = false;  // headers of a stream
     bool m_streaming = false;  // its first event too

@@ -23,9 +23,14 @@ SessionDoorbell::SessionDoorbell(QNetworkAccessManager* network, QUrl recordAddr
         m_openedAt.start();
         qCInfo(lcSession) << "Event stream open";
         setHealthy(true);
+        renewIfDue();
     });
+    connect(&m_stream, &RecordEventStream::textReported, this, &SessionDoorbell::textReported);
     connect(&m_stream, &RecordEventStream::touched, this, &SessionDoorbell::ring);
-    connect(&m_stream, &RecordEventStream::expectedEventArrived, this, [this] { m_heldStreams = 0; });
+    connect(&m_stream, &RecordEventStream::expectedEventArrived, this, [this] {
+        m_heldStreams = 0;
+        renewIfDue();
+    });
     connect(&m_stream, &RecordEventStream::lost, this, &SessionDoorbell::lose);
     connect(&m_stream, &RecordEventStream::notStreaming, this, [this](int status) {
         qCInfo(lcSession) << "The database answered the event stream with status" << status
@@ -49,6 +54,17 @@ void SessionDoorbell::stop() {
     m_pending = {};
     m_stream.close();
     setHealthy(false);
+}
+
+void SessionDoorbell::renewStreamsBefore(quint64 serial) {
+    m_renewBefore = std::max(m_renewBefore, serial);
+    renewIfDue();
+}
+
+void SessionDoorbell::renewIfDue() {
+    if (!m_running || !m_healthy || m_stream.awaitingEvent() || m_stream.serial() >= m_renewBefore) return;
+    setHealthy(false);
+    m_stream.open();
 }
 
 void SessionDoorbell::setHealthy(bool healthy) {

@@ -13,8 +13,9 @@ namespace scriva {
 
 // Rings when the session record may have changed, from the database's event
 // stream: the owners then read at once what the ring names, with the same
-// requests as their polls. It is only a doorbell: nothing is taken from the
-// events themselves, so exactly-once typing rests on the reads as before.
+// requests as their polls. An event that says what the text now is passes
+// that on instead, at once and in event order (textReported): the text relay
+// types from it without waiting for a read.
 //
 // While the stream is down, healthy() is false and the owners poll. It is up
 // once its first event has arrived. A lost stream is opened again after a
@@ -43,13 +44,21 @@ public:
 
     void start();
     void stop();
+    // Wants a stream whose serial is at least `serial`: one opened now, whose
+    // events all show states later than now. Opens it once the stream is up
+    // and owes no expected event (that decides first); a stream that is down
+    // is opened anew anyway.
+    void renewStreamsBefore(quint64 serial);
     bool healthy() const { return m_healthy; }
+    // The serial of the stream now open or being opened (RecordEventStream::serial()).
+    quint64 streamSerial() const { return m_stream.serial(); }
     // A write of ours, sent at `sentAt`, changed the record: while the stream
     // is up, its echo must come within echoLimit, or the stream counts as
     // held back. Does nothing while it is down.
     void expectEcho(std::chrono::steady_clock::time_point sentAt);
 
 signals:
+    void textReported(const scriva::TextReport& report);
     void textMayHaveChanged();
     void statusMayHaveChanged();
     void healthChanged(bool healthy);
@@ -60,6 +69,7 @@ private:
     void ring(RecordTouch keys);
     void lose(const QString& reason, bool heldBack);
     void setHealthy(bool healthy);
+    void renewIfDue();
 
     RecordEventStream m_stream;
     const Timings m_timings;
@@ -68,6 +78,7 @@ private:
     RecordTouch m_pending;
     int m_failures = 0;
     int m_heldStreams = 0;  // in a row
+    quint64 m_renewBefore = 0;  // streams of a lower serial are to be renewed
     QElapsedTimer m_openedAt;
     bool m_running = false;
     bool m_healthy = false;

@@ -1,10 +1,14 @@
-// How quickly a dictated text gets from the phone's write to the first key
-// event, with the home screen's real clocks against the session database
-// server on loopback; and what the relay costs on the wire. In one run, one
-// after the other: the event stream, the event stream behind a proxy that
-// buffers it (its events held in 4 KB blocks), and polling alone.
+// How quickly a dictated text gets from the start of the phone's write to
+// the first key event, with the home screen's real clocks against the session
+// database server on loopback; and what the relay costs on the wire. In one
+// run, one after the other: the event stream, the event stream behind a proxy
+// that buffers it (its events held in 4 KB blocks), and polling alone; then
+// the stream and polling side by side on paths with a round trip of 100 and
+// 250 ms (every byte held half of it each way, for the phone and the program
+// alike), as from India to the database's region on a wired and on a mobile link.
 //
 // Usage: bench_relay DATABASE_URL [texts=100] [window-seconds=30]
+#include "delay_line.h"
 #include "fault_proxy.h"
 #include "home_session.h"
 #include "preferences.h"
@@ -53,11 +57,14 @@ struct Figures {
 
 // One transport on a number of its own: idle, connected, then the texts.
 std::optional<Figures> measure(const QUrl& database, const QString& mobile, Transport transport, bool buffered,
-                               int texts, std::chrono::seconds window) {
+                               std::chrono::milliseconds roundTrip, int texts, std::chrono::seconds window) {
     Figures figures;
-    test::FaultProxy proxy(database);  // passes every request; counts requests and bytes
+    // Each end's own path to the database.
+    test::DelayLine programPath(database, roundTrip / 2);
+    test::DelayLine phonePath(database, roundTrip / 2);
+    test::FaultProxy proxy(QUrl(programPath.baseUrl()));  // passes every request; counts requests and bytes
     if (buffered) proxy.forceNext(test::StreamFault::Buffer, {}, 1000);
-    test::SessionDatabase phone(database.toString());  // the phone talks to the server directly
+    test::SessionDatabase phone(phonePath.baseUrl());  // the phone talks to the server directly
     phone.put(mobile, {{"dicto_status", "HomePage"}});
 
     QNetworkAccessManager network;
@@ -150,20 +157,26 @@ int main(int argc, char** argv) {
         const char* name;
         Transport transport;
         bool buffered;
+        std::chrono::milliseconds roundTrip;
         const char* mobile;
-    } runs[] = {{"stream", Transport::Stream, false, "9555500001"},
-                {"buffered", Transport::Stream, true, "9555500003"},
-                {"poll", Transport::Poll, false, "9555500002"}};
+    } runs[] = {{"stream", Transport::Stream, false, 0ms, "9555500001"},
+                {"buffered", Transport::Stream, true, 0ms, "9555500003"},
+                {"poll", Transport::Poll, false, 0ms, "9555500002"},
+                {"stream100", Transport::Stream, false, 100ms, "9555500004"},
+                {"poll100", Transport::Poll, false, 100ms, "9555500005"},
+                {"stream250", Transport::Stream, false, 250ms, "9555500006"},
+                {"poll250", Transport::Poll, false, 250ms, "9555500007"}};
     std::vector<std::pair<const char*, Figures>> results;
     for (const auto& run : runs) {
         std::fprintf(stderr, "measuring %s ...\n", run.name);
-        auto figures = measure(database, run.mobile, run.transport, run.buffered, texts, window);
+        auto figures = measure(database, run.mobile, run.transport, run.buffered, run.roundTrip, texts, window);
         if (!figures) return 1;
         results.emplace_back(run.name, std::move(*figures));
     }
 
-    std::printf("relay: %d texts per transport, idle windows of %lld s\n", texts,
-                static_cast<long long>(window.count()));
+    std::printf("relay: %d texts per transport, idle windows of %lld s; stream100, poll100: a 100 ms round trip, "
+                "stream250, poll250: 250 ms\n",
+                texts, static_cast<long long>(window.count()));
     std::printf("%-9s  %-22s  %-16s  %-22s  %-22s\n", "", "write -> first key, ms", "texts", "phone idle",
                 "connected, no text");
     std::printf("%-9s  %6s %7s %7s  %5s %5s %4s  %9s %11s  %9s %11s\n", "transport", "p50", "p95", "p99", "lost",

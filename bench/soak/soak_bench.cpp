@@ -1,13 +1,15 @@
 // Soak of the text relay: the phone dictates N numbered texts, each once the
 // previous one is gone from the record, while every request of the relay
 // (soak_relay, a process of its own) goes through a proxy that resets,
-// loses answers, answers 500, stalls and delays at random; and, with the
-// stream transport, every event stream is cut or silenced a while after it
-// opens, so that the relay keeps falling back to polling and reconnecting.
+// loses answers, answers 500, stalls, delays and answers late at random; and,
+// with the stream transport, every event stream is cut or silenced a while
+// after it opens, so that the relay keeps falling back to polling and
+// reconnecting, or has its events (which carry the texts) held back 500 ms
+// all its life, so that they come after the reads that saw the same writes.
 //
 // Usage: bench_soak DATABASE_URL [texts=10000] [--rate R] [--poll-ms MS] [--deadline-ms MS] [--seed
 // S] [--transport stream|poll] [--stream-life-ms MS]
-//   --rate: the chance of each of the five faults per request (default 0.02)
+//   --rate: the chance of each of the six faults per request (default 0.02)
 //   --stream-life-ms: how long a stream lives before its cut or silence (default 4000)
 // Prints texts lost, typed twice, out of order and never cleared; phone write
 // to clear (p50, p99); the proxy's counts; the relay's memory and descriptors.
@@ -89,7 +91,7 @@ int main(int argc, char** argv) {
 
     test::FaultProxy proxy(database, seed);
     proxy.setRates({.reset = rate, .answerLost = rate, .serverError = rate, .stall = rate, .delay = rate,
-                    .streamCut = 0.5, .streamSilence = 0.5});
+                    .slowAnswer = rate, .streamCut = 0.4, .streamSilence = 0.3, .streamDelay = 0.3});
     proxy.setStreamOnset(-1, std::chrono::milliseconds(streamLifeMs));
     test::SessionDatabase phone(database.toString());  // the phone talks to the database directly
     phone.put(mobile, {{"dicto_status", "connectCom"}});
@@ -182,14 +184,15 @@ int main(int argc, char** argv) {
                 percentile(writeToClear, 100));
     std::printf(
         "proxy: %lld requests, %lld resets, %lld answers lost, %lld 500s, %lld stalls, %lld "
-        "delays, "
+        "delays, %lld slow answers, "
         "%lld abandoned; most in flight at once %d\n",
         static_cast<long long>(c.seen), static_cast<long long>(c.resets),
         static_cast<long long>(c.answersLost), static_cast<long long>(c.serverErrors),
-        static_cast<long long>(c.stalls), static_cast<long long>(c.delays),
+        static_cast<long long>(c.stalls), static_cast<long long>(c.delays), static_cast<long long>(c.slowAnswers),
         static_cast<long long>(c.abandoned), c.maxInFlight);
-    std::printf("streams: %lld opened, %lld cut, %lld silenced\n", static_cast<long long>(c.streams),
-                static_cast<long long>(c.streamCuts), static_cast<long long>(c.streamSilences));
+    std::printf("streams: %lld opened, %lld cut, %lld silenced, %lld held back\n", static_cast<long long>(c.streams),
+                static_cast<long long>(c.streamCuts), static_cast<long long>(c.streamSilences),
+                static_cast<long long>(c.streamDelays));
     std::printf("relay RSS %.1f MB -> %.1f MB (%+.1f MB), descriptors %d -> %d\n", atStart.rssMb,
                 atEnd.rssMb, atEnd.rssMb - atStart.rssMb, atStart.descriptors, atEnd.descriptors);
     relay.terminate();

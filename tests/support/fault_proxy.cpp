@@ -24,6 +24,7 @@ const char* faultName(Fault fault) {
         case Fault::ServerError: return "server error";
         case Fault::Stall: return "stall";
         case Fault::Delay: return "delay";
+        case Fault::SlowAnswer: return "slow answer";
     }
     return "?";
 }
@@ -273,10 +274,7 @@ void FaultProxy::processNext(Connection& connection) {
             case Fault::Delay: {
                 ++m_counts.delays;
                 connection.state = Connection::State::Held;
-                const int delayMs =
-                    std::uniform_int_distribution<int>(static_cast<int>(m_minDelay.count()),
-                                                      static_cast<int>(std::max(m_minDelay, m_maxDelay).count()))(m_random);
-                QTimer::singleShot(delayMs, this, [this, id = connection.id] {
+                QTimer::singleShot(drawDelay(), this, [this, id = connection.id] {
                     const auto it = m_connections.find(id);
                     if (it != m_connections.end() && it->second->state == Connection::State::Held) {
                         forward(*it->second);
@@ -285,6 +283,7 @@ void FaultProxy::processNext(Connection& connection) {
                 return;
             }
             case Fault::AnswerLost:
+            case Fault::SlowAnswer:
             case Fault::None:
                 forward(connection);
                 return;
@@ -306,7 +305,8 @@ Fault FaultProxy::decide(const RecordedRequest& request) {
                                               {m_rates.answerLost, Fault::AnswerLost},
                                               {m_rates.serverError, Fault::ServerError},
                                               {m_rates.stall, Fault::Stall},
-                                              {m_rates.delay, Fault::Delay}};
+                                              {m_rates.delay, Fault::Delay},
+                                              {m_rates.slowAnswer, Fault::SlowAnswer}};
     for (const auto& [rate, fault] : table) {
         if (draw < rate) return fault;
         draw -= rate;
@@ -401,17 +401,33 @@ void FaultProxy::onUpstreamClosed(quint64 id) {
     }
 }
 
-// Hands the first length bytes of the database's answer to the client, or
-// resets the client instead when the answer is to be lost.
+// Hands the first length bytes of the database's answer to the client: at
+// once, after a wait when it is to be slow, or never when it is to be lost
+// (the client is reset instead).
 void FaultProxy::deliver(Connection& connection, qsizetype length, bool closeAfter) {
     const QByteArray answer = connection.answer.left(length);
     connection.answer.clear();
+    if (connection.fault == Fault::SlowAnswer) {
+        ++m_counts.slowAnswers;
+        connection.state = Connection::State::Held;  // still in flight: a client that leaves ends it
+        QTimer::singleShot(drawDelay(), this, [this, id = connection.id, answer, closeAfter] {
+            const auto it = m_connections.find(id);
+            if (it == m_connections.end() || it->second->state != Connection::State::Held) return;
+            finishRequest();
+            answerClient(*it->second, answer, closeAfter);
+        });
+        return;
+    }
     finishRequest();
     if (connection.fault == Fault::AnswerLost) {
         ++m_counts.answersLost;
         close(connection.id, true);
         return;
     }
+    answerClient(connection, answer, closeAfter);
+}
+
+void FaultProxy::answerClient(Connection& connection, const QByteArray& answer, bool closeAfter) {
     connection.client->write(answer);
     m_counts.bytesToClients += answer.size();
     ++m_counts.answered;
@@ -421,6 +437,11 @@ void FaultProxy::deliver(Connection& connection, qsizetype length, bool closeAft
         return;
     }
     processNext(connection);
+}
+
+std::chrono::milliseconds FaultProxy::drawDelay() {
+    return std::chrono::milliseconds(std::uniform_int_distribution<long long>(
+        m_minDelay.count(), std::max(m_minDelay, m_maxDelay).count())(m_random));
 }
 
 void FaultProxy::finishRequest() {

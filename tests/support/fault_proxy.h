@@ -26,6 +26,8 @@ enum class Fault {
     ServerError,  // answered 500 without forwarding
     Stall,        // neither forwarded nor answered, until the client gives up
     Delay,        // forwarded after a random wait of up to maxDelay
+    SlowAnswer,   // forwarded at once; the database's answer goes back after a random wait of
+                  // up to maxDelay (an event stream's head goes on at once)
 };
 const char* faultName(Fault fault);
 
@@ -50,6 +52,7 @@ struct FaultRates {
     double serverError = 0;
     double stall = 0;
     double delay = 0;
+    double slowAnswer = 0;
     double streamCut = 0;
     double streamSilence = 0;
     double streamDelay = 0;
@@ -65,6 +68,7 @@ struct FaultCounts {
     qint64 serverErrors = 0;
     qint64 stalls = 0;
     qint64 delays = 0;
+    qint64 slowAnswers = 0;
     qint64 streams = 0;           // event streams whose head reached the client (counted as answered too)
     qint64 streamCuts = 0;
     qint64 streamSilences = 0;
@@ -167,6 +171,8 @@ private:
     void onUpstreamData(quint64 id);
     void onUpstreamClosed(quint64 id);
     void deliver(Connection& connection, qsizetype length, bool closeAfter);
+    void answerClient(Connection& connection, const QByteArray& answer, bool closeAfter);
+    std::chrono::milliseconds drawDelay();
     void finishRequest();
     StreamFault decideStream(const RecordedRequest& request);
     void beginStream(Connection& connection, const ResponseHead& head);

@@ -194,7 +194,9 @@ TEST(HomeStream, StreamsHeldInBlocksEndInPollingWithEveryTextTypedOnce) {
         EXPECT_EQ(line.typed(), texts.join(' ') + ' ');
         ASSERT_TRUE(spinUntil(gaveUp, 10s));
         const qint64 streams = line.proxy.counts().streams;
-        EXPECT_EQ(streams, SessionDoorbell::kHeldStreamsBeforePolling);
+        // Three held in a row end the asking; before that, a stream is renewed
+        // after a text that a read took, once its echo came in time.
+        EXPECT_GE(streams, SessionDoorbell::kHeldStreamsBeforePolling);
         EXPECT_EQ(log.lines().filter("Event stream open").size(), c.recordFillsABlock ? streams : 0);
         EXPECT_TRUE(line.home.session().relay()->periodicPollRunning());
         spin(1s);

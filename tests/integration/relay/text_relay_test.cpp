@@ -116,13 +116,15 @@ TEST(TextRelay, UnconfirmedClearIsRepeatedUntilConfirmedAndTheTextTypedOnce) {
     EXPECT_EQ(log.linesStartingWith("Error fetching text: ").size(), 3);
     EXPECT_FALSE(log.anyLineContains(QString::fromUtf8("नमस्ते")));
 
-    // Confirmed: the same text written again by the phone is neither typed nor cleared.
+    // Confirmed: the same text written again by the phone is a new dictation, typed and cleared once.
     const int clears = ts.clears.size();
     ts.write("नमस्ते");
+    ASSERT_TRUE(spinUntil([&] { return ts.text == "null"; }));
     const int getsBefore = ts.gets;
     ASSERT_TRUE(spinUntil([&] { return ts.gets >= getsBefore + 5; }));
-    EXPECT_EQ(ts.clears.size(), clears);
-    EXPECT_EQ(f.keyboard->typeCalls(), 1);
+    EXPECT_EQ(ts.clears.size(), clears + 1);
+    EXPECT_EQ(f.keyboard->typeCalls(), 2);
+    EXPECT_EQ(f.keyboard->typedText(), QString::fromUtf8("नमस्ते नमस्ते "));
 }
 
 TEST(TextRelay, NewerTextAtTheClearIsLeftForTheNextPollAndTypedNext) {

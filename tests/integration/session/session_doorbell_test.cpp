@@ -1,6 +1,7 @@
 // The doorbell over the database's event stream: against the local database,
-// which streams as the real one does, it rings for what the phone writes and
-// not for this program's own writes, once per turn of the event loop; against
+// which streams as the real one does, it passes on what the events say of the
+// text, in order, and rings for the rest of what the phone writes and not for
+// this program's own writes, once per turn of the event loop; against
 // a scripted server, a stream that ends or falls silent is opened again, a
 // server that does not stream is left alone, and streams that hold their
 // events back (as a buffering proxy does) end the asking after three in a row.
@@ -25,10 +26,12 @@ constexpr char kMobile[] = "9000000300";
 
 struct Rings {
     explicit Rings(SessionDoorbell& doorbell) {
+        QObject::connect(&doorbell, &SessionDoorbell::textReported, [this](const TextReport& r) { said.push_back(r); });
         QObject::connect(&doorbell, &SessionDoorbell::textMayHaveChanged, [this] { ++text; });
         QObject::connect(&doorbell, &SessionDoorbell::statusMayHaveChanged, [this] { ++status; });
         QObject::connect(&doorbell, &SessionDoorbell::healthChanged, [this](bool up) { health.push_back(up); });
     }
+    std::vector<TextReport> said;
     int text = 0;
     int status = 0;
     std::vector<bool> health;
@@ -43,6 +46,9 @@ ScriptedReply streamWithRecord() {
     return reply;
 }
 
+const TextReport kGone{TextReport::Kind::Gone, {}};
+TextReport holds(const char* text) { return {TextReport::Kind::Holds, QString::fromUtf8(text)}; }
+
 }  // namespace
 
 TEST(SessionDoorbell, RingsForThePhonesWritesNotForOursAndOncePerTurn) {
@@ -54,26 +60,33 @@ TEST(SessionDoorbell, RingsForThePhonesWritesNotForOursAndOncePerTurn) {
     doorbell.start();
     ASSERT_TRUE(spinUntil([&] { return doorbell.healthy() && rings.status == 1; }))
         << "the first event (the whole record) asks for a status check";
-    EXPECT_EQ(rings.text, 0) << "no text in the record";
+    EXPECT_EQ(rings.said, std::vector{kGone}) << "no text in the record";
 
     db.patch(kMobile, {{"text", "नमस्ते"}});
-    ASSERT_TRUE(spinUntil([&] { return rings.text == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return rings.said.size() == 2; }));
+    EXPECT_EQ(rings.said.back(), holds("नमस्ते"));
     db.patch(kMobile, {{"dicto_status", "connectCom"}});
     ASSERT_TRUE(spinUntil([&] { return rings.status == 2; }));
 
-    // This program's own writes: its state, and the clear of a typed text.
+    // This program's own writes: its state, and the clear of a typed text,
+    // which the events say as they happen.
     SessionLink link(&processNetwork(), db.baseUrl());
     run(link.updateServerStatus(kMobile, "Online", QString("Typing Mood")));
     run(link.clearText(kMobile));
     db.patch(kMobile, {{"dicto_status", "HomePage"}});  // a marker that comes after them
     ASSERT_TRUE(spinUntil([&] { return rings.status == 3; }));
-    EXPECT_EQ(rings.text, 1);
+    EXPECT_EQ(rings.said, (std::vector{kGone, holds("नमस्ते"), kGone}));
 
-    // A text and a state in one write ring one of each.
+    // A text and a state in one write: the text said, a status ring.
     db.patch(kMobile, {{"text", "two"}, {"dicto_status", "connectCom"}});
-    ASSERT_TRUE(spinUntil([&] { return rings.text == 2 && rings.status == 4; }));
+    ASSERT_TRUE(spinUntil([&] { return rings.said.size() == 4 && rings.status == 4; }));
+    EXPECT_EQ(rings.said.back(), holds("two"));
+    // A text that is no string is not said: a read finds out.
+    db.patch(kMobile, {{"text", 42}});
+    ASSERT_TRUE(spinUntil([&] { return rings.text == 1; }));
     spinUntil([] { return false; }, 200ms);
-    EXPECT_EQ(rings.text, 2);
+    EXPECT_EQ(rings.said.size(), 4u);
+    EXPECT_EQ(rings.text, 1);
     EXPECT_EQ(rings.status, 4);
     EXPECT_EQ(rings.health, std::vector<bool>{true});
 
@@ -89,7 +102,7 @@ TEST(SessionDoorbell, AStreamThatEndsOrFallsSilentIsOpenedAgain) {
     doorbell.start();
     ASSERT_TRUE(spinUntil([&] { return doorbell.healthy(); }));
     server.writeToStreams("event: put\ndata: {\"path\":\"/text\",\"data\":\"a\"}\n\n");
-    ASSERT_TRUE(spinUntil([&] { return rings.text == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return rings.said == std::vector{kGone, holds("a")}; }));
 
     server.endStreams();  // cut
     ASSERT_TRUE(spinUntil([&] { return rings.health.size() >= 3; })) << "lost, then open again";

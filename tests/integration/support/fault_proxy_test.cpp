@@ -80,6 +80,7 @@ TEST_F(FaultProxyTest, EachForcedFaultReachesTheClientAndTheDatabaseAsItSays) {
     } cases[] = {
         {Fault::None, 1, true, 200},
         {Fault::Delay, 1, true, 200},
+        {Fault::SlowAnswer, 1, true, 200},
         {Fault::ServerError, 1, false, 500},
         {Fault::Reset, kTwice, false, 0},
         {Fault::AnswerLost, kTwice, true, 0},

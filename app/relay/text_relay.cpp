@@ -137,9 +137,13 @@ QCoro::Task<> TextRelay::fetchAndProcessText() {
     // A read without an answer may have missed a text that no ring will announce again.
     setReadFailed(poll.failed || !poll.answered);
     if (poll.failed) co_return;
-    // The last text once more: new only if this read was sent after its removal was confirmed.
+    // A read sent before the last take may show an older text: only later
+    // ones find new texts. The last text once more is new only to a read
+    // sent after its removal was confirmed.
+    const bool sentAfterTake = read > m_takenAfterRead;
     const bool sentAfterGone = m_goneAfterRead && read > *m_goneAfterRead;
-    const bool newText = poll.text && !poll.text->isEmpty() && (*poll.text != m_lastText || sentAfterGone);
+    const bool newText = poll.text && !poll.text->isEmpty() && sentAfterTake &&
+                         (*poll.text != m_lastText || sentAfterGone);
     const std::optional<TypingBlock> block = newText && m_keyboard ? m_keyboard->typingBlocked() : std::nullopt;
     // Whatever this poll found, it is the latest word on a waiting text;
     // once the relay no longer follows, no poll would take the word back.
@@ -148,10 +152,10 @@ QCoro::Task<> TextRelay::fetchAndProcessText() {
     if (!poll.text) {
         // Nothing stored: the last text taken is gone, if this read was sent
         // after its take. (An answer other than 200 carries no ETag and proves nothing.)
-        if (!poll.etag.isEmpty() && read > m_takenAfterRead) confirmLastTextGone();
+        if (!poll.etag.isEmpty() && sentAfterTake) confirmLastTextGone();
         co_return;
     }
-    if (poll.text->isEmpty()) co_return;
+    if (poll.text->isEmpty() || (!newText && *poll.text != m_lastText)) co_return;
     if (newText) {
         take(*poll.text);
         // The stream may still be showing states from before this read: a

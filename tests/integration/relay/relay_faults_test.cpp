@@ -6,6 +6,8 @@
 
 #include <QNetworkAccessManager>
 
+#include <functional>
+
 #include "configuration.h"
 #include "fault_proxy.h"
 #include "qt_printers.h"
@@ -80,9 +82,13 @@ public:
     TextRelay::Owned relay;
 };
 
-QStringList numberedTexts(const char* label, int count) {
+// Numbered texts; said twice each where the same words come again.
+QStringList numberedTexts(const char* label, int count, bool eachTwice = false) {
     QStringList texts;
-    for (int i = 0; i < count; ++i) texts << QString::fromUtf8("%1 %2 वाक्य").arg(label).arg(i);
+    for (int i = 0; i < count; ++i) {
+        texts << QString::fromUtf8("%1 %2 वाक्य").arg(label).arg(i);
+        if (eachTwice) texts << texts.back();
+    }
     return texts;
 }
 
@@ -92,24 +98,31 @@ QString asTyped(const QStringList& texts) {
 
 }  // namespace
 
+// Texts said twice in a row are typed twice: wherever a clear that went
+// unanswered cannot have reached the database. A clear applied without its
+// answer (lost, or sent after its deadline) leaves the same words written
+// again by a phone as quick as this one indistinguishable from the old text.
 TEST(RelayFaults, EveryTextTypedOnceInOrderAndClearedUnderEachFault) {
     const struct {
         const char* name;
         FaultRates rates;
         int texts;
         bool streamOnly;
+        bool eachTwice;
     } rows[] = {
-        {"answer lost after the database applied it", {.answerLost = 0.25}, 12, false},
-        {"reset before forwarding", {.reset = 0.25}, 12, false},
-        {"500", {.serverError = 0.25}, 12, false},
-        {"stall past the deadline", {.stall = 0.1}, 8, false},
-        {"delay 0-2 s", {.delay = 0.3}, 8, false},
+        {"answer lost after the database applied it", {.answerLost = 0.25}, 12, false, false},
+        {"reset before forwarding", {.reset = 0.25}, 6, false, true},
+        {"500", {.serverError = 0.25}, 6, false, true},
+        {"stall past the deadline", {.stall = 0.1}, 4, false, true},
+        {"delay 0-2 s", {.delay = 0.3}, 8, false, false},
+        {"answers late, within the deadline", {.slowAnswer = 0.3}, 6, false, true},
         {"all mixed",
-         {.reset = 0.05, .answerLost = 0.05, .serverError = 0.05, .stall = 0.03, .delay = 0.05},
-         20, false},
-        {"streams cut", {.streamCut = 1.0}, 12, true},
-        {"streams silenced", {.streamSilence = 1.0}, 8, true},
-        {"stream events held 500 ms", {.streamDelay = 1.0}, 8, true},
+         {.reset = 0.05, .answerLost = 0.05, .serverError = 0.05, .stall = 0.03, .delay = 0.05, .slowAnswer = 0.05},
+         20, false, false},
+        {"streams cut", {.streamCut = 1.0}, 6, true, true},
+        {"streams silenced", {.streamSilence = 1.0}, 4, true, true},
+        {"stream events held 500 ms", {.streamDelay = 1.0}, 4, true, true},
+        {"stream events held 500 ms, answers late", {.slowAnswer = 0.3, .streamDelay = 1.0}, 4, true, true},
     };
     int row = 0;
     for (const Transport transport : {Transport::Poll, Transport::Stream}) {
@@ -120,12 +133,13 @@ TEST(RelayFaults, EveryTextTypedOnceInOrderAndClearedUnderEachFault) {
                 std::string(transport == Transport::Stream ? "stream, " : "poll, ") + r.name;
             FaultyLine line(QStringLiteral("90000003%1").arg(row, 2, 10, QChar('0')), transport);
             line.proxy.setRates(r.rates);
-            const QStringList texts = numberedTexts(r.name, r.texts);
+            if (r.rates.slowAnswer > 0) line.proxy.setMaxDelay(800ms);  // answered before the 1 s deadline
+            const QStringList texts = numberedTexts(r.name, r.texts, r.eachTwice);
             EXPECT_EQ(line.dictate(texts), QStringList()) << name << ": never cleared";
             EXPECT_EQ(line.typed(), asTyped(texts)) << name;
             EXPECT_EQ(line.db.record(line.mobile)["dicto_status"], "connectCom") << name;
             const FaultCounts& c = line.proxy.counts();
-            EXPECT_GT(c.resets + c.answersLost + c.serverErrors + c.stalls + c.delays + c.streamCuts +
+            EXPECT_GT(c.resets + c.answersLost + c.serverErrors + c.stalls + c.delays + c.slowAnswers + c.streamCuts +
                           c.streamSilences + c.streamDelays,
                       0)
                 << name << ": no fault met";
@@ -164,6 +178,86 @@ TEST(RelayFaults, NewerTextWrittenBeforeTheClearArrivesIsTypedNext) {
     line.db.patch(line.mobile, {{"text", "newer"}});
     ASSERT_TRUE(spinUntil([&] { return !line.db.record(line.mobile).contains("text"); }, 10s));
     EXPECT_EQ(line.typed(), "older newer ");
+}
+
+TEST(RelayFaults, AnEventsTextIsTypedBeforeTheReadForItsClearIsAnswered) {
+    FaultyLine line("9000000392", Transport::Stream);
+    ASSERT_TRUE(spinUntil([&] { return line.doorbell.healthy() && !line.relay->periodicPollRunning(); }));
+    // Every read of the text is answered 800 ms late.
+    line.proxy.setFilter(FaultProxy::request("GET", "/sessions/9000000392/text.json"));
+    line.proxy.setRates({.slowAnswer = 1.0});
+    line.proxy.setMinDelay(800ms);
+    line.proxy.setMaxDelay(800ms);
+    const qint64 answeredBefore = line.proxy.counts().answered;
+    line.db.patch(line.mobile, {{"text", "पहला"}});
+    ASSERT_TRUE(spinUntil([&] { return !line.keyboard->typedText().isEmpty(); }));
+    // The first key went out with no answer in between: the read for the
+    // ETag is still held, so the clear has not gone out either.
+    EXPECT_EQ(line.proxy.counts().answered, answeredBefore);
+    EXPECT_TRUE(spinUntil([&] { return !line.db.record(line.mobile).contains("text"); }));
+    EXPECT_EQ(line.typed(), QString::fromUtf8("पहला "));
+    EXPECT_GE(line.proxy.counts().slowAnswers, 1) << "the read for the ETag was not held";
+}
+
+TEST(RelayFaults, ATextSaidTwiceIsTypedTwiceAndATextWhoseClearIsUnconfirmedOnce) {
+    const QStringList said = {"हाँ", "हाँ", "।", "।", "हाँ"};
+    const struct {
+        const char* name;
+        std::function<void(FaultProxy&)> faults;
+        bool streamOnly;
+    } rows[] = {
+        {"no fault", [](FaultProxy&) {}, false},
+        // The text stays in the record, its clear unconfirmed: it is ours, not said again.
+        {"the first clear never reaches the database",
+         [](FaultProxy& p) { p.forceNext(Fault::Reset, FaultProxy::request("PUT"), FaultProxy::kClientAttempts); },
+         false},
+        // Only the stream can tell that it was applied.
+        {"the first clear's answer is lost",
+         [](FaultProxy& p) { p.forceNext(Fault::AnswerLost, FaultProxy::request("PUT"), FaultProxy::kClientAttempts); },
+         true},
+        // A read sent before a clear and answered after it shows the old text.
+        {"reads answered late",
+         [](FaultProxy& p) {
+             p.setFilter(FaultProxy::request("GET"));
+             p.setRates({.slowAnswer = 0.5});
+             p.setMinDelay(100ms);
+             p.setMaxDelay(600ms);
+         },
+         false},
+    };
+    int row = 0;
+    for (const Transport transport : {Transport::Poll, Transport::Stream}) {
+        for (const auto& r : rows) {
+            ++row;
+            if (r.streamOnly && transport != Transport::Stream) continue;
+            SCOPED_TRACE(std::string(transport == Transport::Stream ? "stream, " : "poll, ") + r.name);
+            FaultyLine line(QStringLiteral("90000004%1").arg(row, 2, 10, QChar('0')), transport);
+            if (transport == Transport::Stream) {
+                ASSERT_TRUE(spinUntil([&] { return line.doorbell.healthy(); }));
+            }
+            r.faults(line.proxy);
+            EXPECT_EQ(line.dictate(said), QStringList());
+            EXPECT_EQ(line.typed(), asTyped(said));
+        }
+    }
+}
+
+TEST(RelayFaults, AStreamOpenedAgainOverATypedTextThatIsNotYetClearedDoesNotTypeItAgain) {
+    FaultyLine line("9000000393", Transport::Stream);
+    // The stream is cut right after the event that brings the text, and its clears fail meanwhile.
+    line.proxy.setStreamOnset(2);
+    line.proxy.forceNext(StreamFault::Cut);
+    ASSERT_TRUE(spinUntil([&] { return line.doorbell.healthy(); }));
+    line.proxy.forceNext(Fault::ServerError, FaultProxy::request("PUT"), 1000);
+    line.db.patch(line.mobile, {{"text", "एक बार"}});
+    // The next stream opens with the whole record, the text still in it.
+    ASSERT_TRUE(spinUntil([&] { return line.proxy.counts().streams == 2 && line.doorbell.healthy(); }));
+    EXPECT_TRUE(line.db.record(line.mobile).contains("text"));
+    spin(300ms);
+    line.proxy.setPassThrough();
+    EXPECT_TRUE(spinUntil([&] { return !line.db.record(line.mobile).contains("text"); }));
+    EXPECT_EQ(line.typed(), QString::fromUtf8("एक बार "));
+    EXPECT_EQ(line.proxy.counts().streamCuts, 1);
 }
 
 TEST(RelayFaults, SoakOfMixedFaults) {

@@ -77,4 +77,33 @@ TEST(TouchedKeys, FromThePathAndForAPatchAtTheRecordFromItsKeys) {
     }
 }
 
+TEST(TextInEvent, AStringOrAnAbsenceSaysTheTextAnythingElseLeavesItToARead) {
+    using Kind = scriva::TextReport::Kind;
+    const struct {
+        const char* name;
+        const char* data;
+        scriva::TextReport said;
+    } cases[] = {
+        {"put", R"({"path":"/","data":{"text":"नमस्ते 😀","dicto_status":"connectCom"}})", {Kind::Holds, "नमस्ते 😀"}},
+        {"put", R"({"path":"/","data":{"dicto_status":"connectCom"}})", {Kind::Gone, {}}},  // a record without one
+        {"put", R"({"path":"/","data":null})", {Kind::Gone, {}}},
+        {"put", R"({"path":"/text","data":"a"})", {Kind::Holds, "a"}},
+        {"put", R"({"path":"/text","data":""})", {Kind::Holds, ""}},
+        {"put", R"({"path":"/text","data":null})", {Kind::Gone, {}}},
+        {"patch", R"({"path":"/","data":{"text":"b","connectionStatus":"Online"}})", {Kind::Holds, "b"}},
+        {"patch", R"({"path":"/","data":{"text":null}})", {Kind::Gone, {}}},
+        {"patch", R"({"path":"/","data":{"dicto_status":"HomePage"}})", {}},  // not named: unchanged
+        {"put", R"({"path":"/text","data":42})", {}},
+        {"put", R"({"path":"/","data":{"text":{"a":1}}})", {}},
+        {"patch", R"({"path":"/text","data":{"a":"b"}})", {}},
+        {"put", R"({"path":"/text/a","data":"b"})", {}},
+        {"put", R"({"path":"/dicto_status","data":"connectCom"})", {}},
+        {"keep-alive", "null", {}},
+        {"put", "not json", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(scriva::textInEvent({c.name, c.data}), c.said) << c.name << " " << c.data;
+    }
+}
+
 }  // namespace

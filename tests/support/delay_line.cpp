@@ -59,6 +59,11 @@ private:
 }  // namespace
 
 struct DelayLine::Link {
+    // A socket that goes while connected still signals: to nobody by then.
+    ~Link() {
+        client->disconnect();
+        server->disconnect();
+    }
     int closed = 0;  // ends closed: the link goes at two
     std::unique_ptr<QTcpSocket> client;
     std::unique_ptr<QTcpSocket> server;
@@ -111,9 +116,6 @@ void DelayLine::onNewConnection() {
 void DelayLine::drop(quint64 id) {
     const auto it = m_links.find(id);
     if (it == m_links.end()) return;
-    Link& link = *it->second;
-    link.client->disconnect(this);
-    link.server->disconnect(this);
     m_links.erase(it);
 }
 

@@ -48,6 +48,7 @@ double wireBytes(const test::FaultProxy& proxy) {
 
 struct Figures {
     std::vector<double> latencies;
+    std::vector<double> keyToClear;  // first key -> its clear sent: what the phone's next text waits for
     int lost = 0;
     int twice = 0;
     bool exact = false;
@@ -113,6 +114,7 @@ std::optional<Figures> measure(const QUrl& database, const QString& mobile, Tran
         expected += text + ' ';
         test::spin(std::chrono::milliseconds(pauseMs(random)));
         const size_t eventsBefore = keyboard->events().size();
+        const size_t requestsBefore = proxy.history().size();
         const Clock::time_point written = Clock::now();
         phone.patch(mobile, {{"text", text.toStdString()}});
         if (!test::spinUntil([&] { return keyboard->events().size() > eventsBefore; }, 5s)) {
@@ -122,6 +124,13 @@ std::optional<Figures> measure(const QUrl& database, const QString& mobile, Tran
         const auto firstKey = keyboardMade + std::chrono::milliseconds(keyboard->events()[eventsBefore].atMs);
         figures.latencies.push_back(std::chrono::duration<double, std::milli>(firstKey - written).count());
         test::spinUntil([&] { return !keyboard->typing() && !phone.record(mobile).contains("text"); }, 5s);
+        for (size_t r = requestsBefore; r < proxy.history().size(); ++r) {
+            // The conditional clear: a PUT of null to the text.
+            if (proxy.history()[r].method != "PUT" || !proxy.history()[r].path.contains("/text")) continue;
+            figures.keyToClear.push_back(
+                std::chrono::duration<double, std::milli>(proxy.history()[r].arrivedAt - firstKey).count());
+            break;
+        }
     }
 
     const QString typed = keyboard->typedText();
@@ -188,6 +197,13 @@ int main(int argc, char** argv) {
                     f.twice, f.exact ? "yes" : "no", f.idleRequests, f.idleBytes / 1024, f.connectedRequests,
                     f.connectedBytes / 1024);
         clean = clean && f.lost == 0 && f.twice == 0 && f.exact;
+    }
+    std::printf("\nfirst key -> its clear sent, ms: what the phone's next text waits for\n");
+    std::printf("%-9s  %6s %7s\n", "transport", "p50", "p99");
+    for (const auto& [name, f] : results) {
+        if (!f.keyToClear.empty()) {
+            std::printf("%-9s  %6.0f %7.0f\n", name, percentile(f.keyToClear, 50), percentile(f.keyToClear, 99));
+        }
     }
     return clean ? 0 : 1;
 }

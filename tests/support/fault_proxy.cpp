@@ -244,7 +244,8 @@ void FaultProxy::processNext(Connection& connection) {
         m_counts.maxInFlight = std::max(m_counts.maxInFlight, m_inFlight);
         const Fault fault = decide(*request);
         connection.historyIndex = m_historyBase + m_history.size();
-        m_history.push_back({request->method, request->path, fault, false, false, StreamFault::None});
+        m_history.push_back(
+            {request->method, request->path, fault, false, false, StreamFault::None, std::chrono::steady_clock::now()});
         connection.request = raw;
         connection.parsed = *request;
         connection.headRequest = request->method == "HEAD";

@@ -90,6 +90,7 @@ struct ProxiedRequest {
     bool forwarded = false;  // the database got it
     bool stream = false;     // answered with an event stream
     StreamFault streamFault = StreamFault::None;
+    std::chrono::steady_clock::time_point arrivedAt{};  // when the whole request had come
 };
 
 // An HTTP/1.1 proxy on 127.0.0.1 in front of the session database that

@@ -73,6 +73,15 @@ void TextRelay::setBlock(std::optional<TypingBlock> TextRelay::*field, std::opti
     if (typingBlock() != before) emit typingBlockChanged();
 }
 
+void TextRelay::sayWhetherATextWaits(quint64 word, std::optional<TypingBlock> block) {
+    // Once the relay no longer follows, nothing would take the word back.
+    if (!m_following) block.reset();
+    // An answer older than the one that said it last (a read sent before it) has no say.
+    else if (word < m_heldBackWord) return;
+    else m_heldBackWord = word;
+    setBlock(&TextRelay::m_heldBack, block);
+}
+
 void TextRelay::setClearPending(bool pending) {
     m_clearPending = pending;
     updatePollTimer();
@@ -145,9 +154,7 @@ QCoro::Task<> TextRelay::fetchAndProcessText() {
     const bool newText = poll.text && !poll.text->isEmpty() && sentAfterTake &&
                          (*poll.text != m_lastText || sentAfterGone);
     const std::optional<TypingBlock> block = newText && m_keyboard ? m_keyboard->typingBlocked() : std::nullopt;
-    // Whatever this poll found, it is the latest word on a waiting text;
-    // once the relay no longer follows, no poll would take the word back.
-    setBlock(&TextRelay::m_heldBack, m_following ? block : std::nullopt);
+    sayWhetherATextWaits(2 * read, block);
     if (block) co_return;  // it would not land: leave it in the record, untouched
     if (!poll.text) {
         // Nothing stored: the last text taken is gone, if this read was sent
@@ -174,10 +181,12 @@ void TextRelay::takeReportedText(const TextReport& report) {
         if (report.kind == TextReport::Kind::Holds) startTextRead();
         return;
     }
+    // Newer than every read sent so far.
+    const quint64 word = 2 * m_readsSent + 1;
     if (report.kind == TextReport::Kind::Gone) {
         m_streamShowedGone = true;
         if (m_textsTaken > 0) confirmLastTextGone();
-        setBlock(&TextRelay::m_heldBack, std::nullopt);  // a text that waited is gone too
+        sayWhetherATextWaits(word, std::nullopt);  // a text that waited is gone too
         return;
     }
     if (report.kind != TextReport::Kind::Holds || report.text.isEmpty()) return;
@@ -188,7 +197,7 @@ void TextRelay::takeReportedText(const TextReport& report) {
         return;
     }
     const std::optional<TypingBlock> block = m_keyboard ? m_keyboard->typingBlocked() : std::nullopt;
-    setBlock(&TextRelay::m_heldBack, block);
+    sayWhetherATextWaits(word, block);
     if (block) return;  // it stays in the record; the periodic poll looks again
     take(report.text);
     startTextRead();  // the value's ETag, for the conditional clear

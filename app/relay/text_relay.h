@@ -131,6 +131,11 @@ private:
     QCoro::Task<> clearLastText(QByteArray etag);
     QCoro::Task<> clearTypedText(QByteArray etag);
     QCoro::Task<> typeQueuedTexts();
+    // Whether a new text waits in the record, and why, as an answer says it:
+    // a read counts 2 for each read sent up to it, an event one more than the
+    // reads sent before it; an older answer than the last one that said it
+    // has no say.
+    void sayWhetherATextWaits(quint64 word, std::optional<TypingBlock> block);
     // Sets one of the two reasons to wait, m_heldBack or m_typingPause.
     void setBlock(std::optional<TypingBlock> TextRelay::*field, std::optional<TypingBlock> block);
     void setClearPending(bool pending);
@@ -164,6 +169,7 @@ private:
     std::optional<quint64> m_goneAfterStream;   // streams numbered higher opened after the confirmation
     bool m_streamShowedGone = false;            // an event since the take showed the text removed
     std::optional<TypingBlock> m_heldBack;     // a new text left in the record, and why
+    quint64 m_heldBackWord = 0;                // the answer that said so (sayWhetherATextWaits)
     std::optional<TypingBlock> m_typingPause;  // typing paused mid-text, and why
 
     // Texts waiting to be typed, in fetch order, and whether one is being typed.

@@ -260,6 +260,27 @@ TEST(RelayFaults, AStreamOpenedAgainOverATypedTextThatIsNotYetClearedDoesNotType
     EXPECT_EQ(line.proxy.counts().streamCuts, 1);
 }
 
+TEST(RelayFaults, AReadSentBeforeAnEventHasNoSayOnTheTextThatWaits) {
+    FaultyLine line("9000000394", Transport::Stream);
+    ASSERT_TRUE(spinUntil([&] { return line.doorbell.healthy() && !line.relay->periodicPollRunning(); }));
+    line.keyboard->setTypingBlocked(TypingBlock::NoFocus);
+    // A read goes out before the phone writes, and its answer (no text) comes after the event.
+    line.proxy.setMinDelay(500ms);
+    line.proxy.setMaxDelay(500ms);
+    line.proxy.forceNext(Fault::SlowAnswer, FaultProxy::request("GET"));
+    line.relay->checkTextNow();
+    ASSERT_TRUE(spinUntil([&] { return line.proxy.inFlight() == 1; }));
+    line.db.patch(line.mobile, {{"text", "रुको"}});
+    ASSERT_TRUE(spinUntil([&] { return line.relay->typingBlock().has_value(); }));
+    ASSERT_TRUE(spinUntil([&] { return line.proxy.counts().slowAnswers == 1 && line.proxy.inFlight() == 0; }));
+    spin(100ms);
+    EXPECT_EQ(line.relay->typingBlock(), TypingBlock::NoFocus) << "the text waits, and the screen says why";
+    EXPECT_TRUE(line.relay->periodicPollRunning()) << "and the poll looks again";
+    line.keyboard->setTypingBlocked(std::nullopt);
+    EXPECT_TRUE(spinUntil([&] { return !line.db.record(line.mobile).contains("text"); }));
+    EXPECT_EQ(line.typed(), QString::fromUtf8("रुको "));
+}
+
 TEST(RelayFaults, SoakOfMixedFaults) {
     FaultyLine line("9000000399", Transport::Stream, 7);
     // Every stream fails 1.5 s after its head: cut or silenced, the first one of each for sure.

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <utility>
 
 namespace scriva {
@@ -43,13 +44,31 @@ void ServerEventParser::takeLine(QByteArray line, std::vector<ServerEvent>& even
     else if (field == "data") m_data.append(value);
 }
 
-RecordTouch touchedKeys(const ServerEvent& event) {
-    if (event.name != "put" && event.name != "patch") return {};
+namespace {
+
+// A "put" or "patch" event: the path it writes at, and the data written there.
+struct Write {
+    std::string path;
+    nlohmann::json data;
+    bool patch = false;
+};
+
+std::optional<Write> writeIn(const ServerEvent& event) {
+    if (event.name != "put" && event.name != "patch") return std::nullopt;
     const auto json = nlohmann::json::parse(event.data.constData(), event.data.constData() + event.data.size(),
                                             nullptr, false);
-    if (!json.is_object() || !json.contains("path") || !json["path"].is_string()) return {};
-    const std::string path = json["path"].get<std::string>();
-    const nlohmann::json data = json.contains("data") ? json["data"] : nlohmann::json();
+    if (!json.is_object() || !json.contains("path") || !json["path"].is_string()) return std::nullopt;
+    return Write{json["path"].get<std::string>(), json.contains("data") ? json["data"] : nlohmann::json(),
+                 event.name == "patch"};
+}
+
+}  // namespace
+
+RecordTouch touchedKeys(const ServerEvent& event) {
+    const std::optional<Write> write = writeIn(event);
+    if (!write) return {};
+    const std::string& path = write->path;
+    const nlohmann::json& data = write->data;
     // A text only matters when there is one: its removal (our own clear
     // among them) leaves nothing to type.
     const auto textIn = [](const nlohmann::json& object) {
@@ -59,7 +78,7 @@ RecordTouch touchedKeys(const ServerEvent& event) {
     const auto first = path.find_first_not_of('/');
     if (first == std::string::npos) {
         // A patch names the keys it changes; a put replaces the whole record.
-        if (event.name == "patch") return {textIn(data), data.is_object() && data.contains(record::kDictoStatus)};
+        if (write->patch) return {textIn(data), data.is_object() && data.contains(record::kDictoStatus)};
         return {textIn(data), true};
     }
     const std::string key = path.substr(first, path.find('/', first) - first);
@@ -67,28 +86,23 @@ RecordTouch touchedKeys(const ServerEvent& event) {
 }
 
 TextReport textInEvent(const ServerEvent& event) {
-    if (event.name != "put" && event.name != "patch") return {};
-    const auto json = nlohmann::json::parse(event.data.constData(), event.data.constData() + event.data.size(),
-                                            nullptr, false);
-    if (!json.is_object() || !json.contains("path") || !json["path"].is_string()) return {};
-    const std::string path = json["path"].get<std::string>();
-    const nlohmann::json data = json.contains("data") ? json["data"] : nlohmann::json();
+    const std::optional<Write> write = writeIn(event);
+    if (!write) return {};
+    const nlohmann::json& data = write->data;
     const auto report = [](const nlohmann::json& text) -> TextReport {
         if (text.is_null()) return {TextReport::Kind::Gone, {}};
         if (text.is_string()) return {TextReport::Kind::Holds, QString::fromStdString(text.get<std::string>())};
         return {};
     };
-    const bool atRecord = path.find_first_not_of('/') == std::string::npos;
-    if (atRecord && event.name == "put") {
+    const auto first = write->path.find_first_not_of('/');
+    const bool namesText = data.is_object() && data.contains(record::kText);
+    if (first == std::string::npos && !write->patch) {
         // The whole record replaced: a record without a text has none.
-        return data.is_object() && data.contains(record::kText) ? report(data[record::kText])
-                                                                 : TextReport{TextReport::Kind::Gone, {}};
+        return namesText ? report(data[record::kText]) : TextReport{TextReport::Kind::Gone, {}};
     }
-    if (atRecord) {  // a patch names only the keys it changes
-        return data.is_object() && data.contains(record::kText) ? report(data[record::kText]) : TextReport{};
-    }
+    if (first == std::string::npos) return namesText ? report(data[record::kText]) : TextReport{};  // the keys named
     // A put of the text itself; a patch there, or a write below it, leaves its shape to a read.
-    if (event.name == "put" && path.substr(path.find_first_not_of('/')) == record::kText) return report(data);
+    if (!write->patch && write->path.substr(first) == record::kText) return report(data);
     return {};
 }
 

@@ -1,23 +1,18 @@
 #pragma once
 
-#include "clipboard_paster.h"
+#include "keyboard_platform.h"
 #include "typing.h"
 #include "typing_block.h"
 
 #include <QCoro/QCoroTask>
+#include <QObject>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace scriva {
-
-// Why typing cannot work in this session, as catalogue keys of a title and a text.
-struct TypingUnavailable {
-    QString titleKey;
-    QString contentKey;
-};
 
 // The pause after each typed character, in milliseconds, until the user sets one.
 inline constexpr double kDefaultTypingSpeed = 25.0;
@@ -28,21 +23,26 @@ enum class TextInsertion {
     Paste,  // through the clipboard and the window's paste shortcut
 };
 
-// Keyboard output as the home screen uses it: typing into the focused window,
-// the user's switches over it, and the layout guard. One implementation per
-// desktop platform.
-class KeyboardOutput {
+// The program's keyboard: one per process, made by the shell at start and
+// shared by every session, so that texts of a session that ended and of the
+// next one go out one after another, through one connection to the system.
+// Typing into the focused window, the user's switches over it and the layout
+// guard, over the platform's part (KeyboardPlatform).
+class KeyboardOutput final : public QObject {
+    Q_OBJECT
 public:
-    virtual ~KeyboardOutput() = default;
+    explicit KeyboardOutput(std::unique_ptr<KeyboardPlatform> platform, QObject* parent = nullptr);
+    ~KeyboardOutput() override;
 
     // Puts text into the focused window: typed, waiting typingSpeed
     // (truncated to whole milliseconds) after each character, or pasted where
-    // the user chose pasting and the platform can paste. Pauses while the
-    // text would not land (see typingBlocked) and tells the pause listener.
-    // A text stays in the window it began in (see TypingControl). Does not
-    // serialise calls: keeping texts apart is the caller's task. Fails when
-    // typingSpeed is not finite.
-    QCoro::Task<> typeText(QString text, double typingSpeed);
+    // the user chose pasting and the platform can paste. Texts go out one
+    // after another in the order of the calls, never mixed. Pauses while the
+    // text would not land (see typingBlocked) and tells paused. A text stays
+    // in the window it began in (see TypingControl). Fails when typingSpeed
+    // is not finite, or with TypingUnavailableError where nothing can be
+    // typed. The routine holds what it uses: the keyboard may go meanwhile.
+    QCoro::Task<> typeText(QString text, double typingSpeed, PauseListener paused = {});
 
     // Whether a text started now would go where the user wants it: cheap,
     // asked before a text is taken from the record. The reason when it would
@@ -52,51 +52,49 @@ public:
 
     // The user's switches. Pausing stops a text before its next character and
     // keeps new ones from starting; it is not kept across starts.
-    void setTypingPaused(bool paused) { m_control->paused = paused; }
-    bool typingPaused() const { return m_control->paused; }
+    void setTypingPaused(bool paused);
+    bool typingPaused() const;
     // Whether the rest of a text waits for the window it began in; then it
     // can be typed where the focus is now, or dropped.
-    bool restWaiting() const { return m_control->restWaiting; }
+    bool restWaiting() const;
     void typeRestHere();
     void discardRest();
-    void setTextInsertion(TextInsertion insertion) { m_insertion = insertion; }
-    TextInsertion textInsertion() const { return m_insertion; }
+    void setTextInsertion(TextInsertion insertion);
+    TextInsertion textInsertion() const;
 
-    // Told when typing pauses in the middle of a text and when it goes on.
-    void setPauseListener(PauseListener listener) { m_pauseListener = std::move(listener); }
+    // The layout guard (see KeyboardPlatform).
+    QCoro::Task<bool> switchKeyboardIfNecessary();
+    void resetKeyboardCheck();
 
-    // Checks the foreground window's layout once until re-armed; true when a
-    // switch to an English layout was requested (100 ms after the request).
-    virtual QCoro::Task<bool> switchKeyboardIfNecessary() = 0;
-    virtual void resetKeyboardCheck() = 0;
+    // Why this session cannot receive synthesised keys at all; asked of the
+    // platform each time. typingUnavailableChanged() follows a change.
+    std::optional<TypingUnavailable> typingUnavailable();
 
-    // Set when this session cannot receive synthesised keys at all.
-    virtual std::optional<TypingUnavailable> typingUnavailable() const { return std::nullopt; }
-    // Told whenever typingUnavailable() may answer differently than before.
-    void setUnavailableListener(std::function<void()> listener) { m_unavailableListener = std::move(listener); }
+    // Ends what is under way for good: every text stops before its next
+    // character, and those waiting for their turn do not start.
+    void stop();
 
-protected:
-    // The platform's typing into the focused window, with the given control.
-    virtual QCoro::Task<> typeCharacters(QString text, double typingSpeed, std::shared_ptr<TypingControl> control) = 0;
-    // The platform's landing check and keys; empty where nothing can be typed.
-    virtual std::weak_ptr<KeyEventSink> keySink() const { return {}; }
-    // The platform's paster; null where texts cannot be pasted.
-    virtual std::shared_ptr<ClipboardPaster> clipboardPaster() const { return nullptr; }
+    KeyboardPlatform& platform();
 
-    const PauseListener& pauseListener() const { return m_pauseListener; }
-    // An implementation calls this when what typingUnavailable() reports changes.
-    void typingUnavailableChanged() const {
-        if (m_unavailableListener) m_unavailableListener();
-    }
+signals:
+    // What typingUnavailable() answers has changed (told from the event loop).
+    void typingUnavailableChanged();
 
 private:
-    const std::shared_ptr<TypingControl> m_control = std::make_shared<TypingControl>();
-    TextInsertion m_insertion = TextInsertion::Type;
-    PauseListener m_pauseListener;
-    std::function<void()> m_unavailableListener;
+    struct Shared;
+    static QCoro::Task<> typeInTurn(std::shared_ptr<Shared> shared, QString text, double typingSpeed,
+                                    PauseListener paused);
+    std::shared_ptr<Shared> m_shared;
+    std::optional<TypingUnavailable> m_lastUnavailable;
 };
 
-// The implementation for the platform the program runs on.
-std::unique_ptr<KeyboardOutput> createPlatformKeyboard();
+// Thrown by typeText where this session cannot receive synthesised keys.
+class TypingUnavailableError : public std::runtime_error {
+public:
+    TypingUnavailableError() : std::runtime_error("typing is unavailable in this session") {}
+};
+
+// The keyboard for the platform the program runs on.
+std::shared_ptr<KeyboardOutput> createPlatformKeyboard();
 
 }  // namespace scriva

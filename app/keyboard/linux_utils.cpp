@@ -1,7 +1,8 @@
 #include "linux_utils.h"
 
-#include "typing.h"
+#include "keyboard_log.h"
 #include "x11/clipboard_paster.h"
+#include "x11/connection.h"
 #include "x11/spare_keycode_typist.h"
 
 #include <QtGlobal>
@@ -9,6 +10,9 @@
 namespace scriva {
 
 namespace {
+
+// How often a typist that could not be opened is tried again.
+constexpr std::chrono::seconds kRetryOpen(1);
 
 bool isWaylandSession() {
     // Under Wayland, X11 clients (XWayland) cannot send keys to Wayland windows.
@@ -18,39 +22,44 @@ bool isWaylandSession() {
 
 }  // namespace
 
-LinuxUtils::LinuxUtils() {
-    if (isWaylandSession()) return;
-    auto opened = x11::SpareKeycodeTypist::open();
-    m_typist = std::move(opened.typist);
-    m_noFreeKeycode = !m_typist && opened.failure == x11::SpareKeycodeTypist::OpenFailure::NoFreeKeycode;
+LinuxUtils::LinuxUtils() : m_wayland(isWaylandSession()) {
+    if (m_wayland) return;
+    m_connection = x11::Connection::open();
+    openTypist();
 }
 
 LinuxUtils::~LinuxUtils() = default;
 
-QCoro::Task<> LinuxUtils::typeCharacters(QString text, double typingSpeed, std::shared_ptr<TypingControl> control) {
-    if (!m_typist) throw TypingUnavailableError();
-    co_await scriva::typeText(m_typist, std::move(text), typingSpeed, pacedWait(), pauseListener(), std::move(control));
+void LinuxUtils::openTypist() {
+    if (m_typist || !m_connection) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (m_triedAt != std::chrono::steady_clock::time_point{} && now - m_triedAt < kRetryOpen) return;
+    m_triedAt = now;
+    auto opened = x11::SpareKeycodeTypist::open(m_connection);
+    m_typist = std::move(opened.typist);
+    const bool noFreeKeycode = !m_typist && opened.failure == x11::KeycodeClaim::Failure::NoFreeKeycode;
+    if (noFreeKeycode && !m_noFreeKeycode) qCWarning(lcKeyboard) << "No free keycode to type through";
+    if (m_typist && m_noFreeKeycode) qCInfo(lcKeyboard) << "A keycode is free again: typing works";
+    m_noFreeKeycode = noFreeKeycode;
 }
 
-std::weak_ptr<KeyEventSink> LinuxUtils::keySink() const {
-    // Where typing is impossible altogether, typingUnavailable() says so.
-    return m_typist;
-}
-
-std::shared_ptr<ClipboardPaster> LinuxUtils::clipboardPaster() const {
-    if (!m_paster && m_typist) m_paster = x11::X11ClipboardPaster::open();
-    return m_paster;
-}
-
-// X11 keys go as Unicode keysyms, whatever the layout: nothing to switch.
-QCoro::Task<bool> LinuxUtils::switchKeyboardIfNecessary() { co_return false; }
-
-std::optional<TypingUnavailable> LinuxUtils::typingUnavailable() const {
+std::optional<TypingUnavailable> LinuxUtils::typingUnavailable() {
+    if (m_noFreeKeycode) openTypist();
     if (m_typist) return std::nullopt;
     if (m_noFreeKeycode) {
         return TypingUnavailable{QStringLiteral("linux_no_keycode_title"), QStringLiteral("linux_no_keycode_content")};
     }
     return TypingUnavailable{QStringLiteral("linux_wayland_title"), QStringLiteral("linux_wayland_content")};
+}
+
+std::shared_ptr<KeyEventSink> LinuxUtils::keySink() {
+    if (m_noFreeKeycode) openTypist();
+    return m_typist;
+}
+
+std::shared_ptr<ClipboardPaster> LinuxUtils::paster() {
+    if (!m_paster && m_typist) m_paster = x11::X11ClipboardPaster::open();
+    return m_paster;
 }
 
 }  // namespace scriva

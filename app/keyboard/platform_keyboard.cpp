@@ -6,18 +6,20 @@
 #include "windows_utils.h"
 #elif defined(__linux__)
 #include "linux_utils.h"
+#else
+#include "macos_utils.h"
 #endif
 
 namespace scriva {
 
-std::unique_ptr<KeyboardOutput> createPlatformKeyboard() {
+std::shared_ptr<KeyboardOutput> createPlatformKeyboard() {
 #if defined(_WIN32)
-    return std::make_unique<WindowsUtils>(std::make_shared<win32::User32KeyboardApi>(),
-                                          std::make_shared<WindowsClipboardPaster>());
+    return std::make_shared<KeyboardOutput>(std::make_unique<WindowsUtils>(
+        std::make_shared<win32::User32KeyboardApi>(), std::make_shared<WindowsClipboardPaster>()));
 #elif defined(__linux__)
-    return std::make_unique<LinuxUtils>();
+    return std::make_shared<KeyboardOutput>(std::make_unique<LinuxUtils>());
 #else
-    return nullptr;  // no keyboard output on this platform (MacOSUtils is empty)
+    return std::make_shared<KeyboardOutput>(std::make_unique<MacOSUtils>());
 #endif
 }
 

@@ -19,16 +19,13 @@ bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 // Tells the sink that its text ended, however the typing routine leaves.
 class TextEndNotice {
 public:
-    TextEndNotice(std::weak_ptr<KeyEventSink> sink, std::span<const TypedCharacter> text)
-        : m_sink(std::move(sink)), m_text(text) {}
+    TextEndNotice(KeyEventSink& sink, std::span<const TypedCharacter> text) : m_sink(sink), m_text(text) {}
     TextEndNotice(const TextEndNotice&) = delete;
     TextEndNotice& operator=(const TextEndNotice&) = delete;
-    ~TextEndNotice() {
-        if (auto sink = m_sink.lock()) sink->textEnded(m_text);
-    }
+    ~TextEndNotice() { m_sink.textEnded(m_text); }
 
 private:
-    std::weak_ptr<KeyEventSink> m_sink;
+    KeyEventSink& m_sink;
     std::span<const TypedCharacter> m_text;
 };
 
@@ -96,57 +93,68 @@ WaitFunction pacedWait() {
     };
 }
 
-QCoro::Task<> typeText(std::weak_ptr<KeyEventSink> sink, QString text, double typingSpeed, WaitFunction wait,
+LandingGate::LandingGate(KeyEventSink& sink, TypingControl* control, PauseListener paused)
+    : m_sink(sink), m_control(control), m_report(std::move(paused)) {}
+
+bool LandingGate::dropped() const {
+    return m_control && (m_control->stopped || (m_control->restWaiting && m_control->discardRest));
+}
+
+std::optional<TypingBlock> LandingGate::look(bool first) {
+    std::optional<TypingBlock> block = m_control && m_control->paused ? TypingBlock::Paused : m_sink.blockedNow();
+    if (!block && m_control) {
+        const std::uint64_t focused = m_sink.focusedWindow();
+        if (first || (m_control->restWaiting && m_control->typeRestHere)) m_window = focused;
+        // A window that cannot be told is no reason to stop.
+        if (m_window != 0 && focused != 0 && focused != m_window) block = TypingBlock::FocusMoved;
+    }
+    // The rest waits from the first look that finds the focus elsewhere until
+    // something goes out again (a pause meanwhile keeps it waiting).
+    if (m_control && block == TypingBlock::FocusMoved) m_control->restWaiting = true;
+    // A pause ends when something goes out again (sent()), not before.
+    if (block) m_report.set(block);
+    return block;
+}
+
+void LandingGate::refused() { m_report.set(TypingBlock::KeysRefused); }
+
+void LandingGate::sent() {
+    if (m_control) m_control->restWaiting = m_control->typeRestHere = m_control->discardRest = false;
+    m_report.set(std::nullopt);
+}
+
+QCoro::Task<> typeText(std::shared_ptr<KeyEventSink> sink, QString text, double typingSpeed, WaitFunction wait,
                        PauseListener paused, std::shared_ptr<TypingControl> control) {
     const std::vector<TypedCharacter> characters = splitIntoTypedCharacters(text);
     if (characters.empty()) co_return;
-    TextEndNotice endNotice(sink, characters);
+    sink->textBegins(characters);
+    TextEndNotice endNotice(*sink, characters);
     std::optional<std::chrono::milliseconds> pause;
 
-    PauseReport pauseReport(std::move(paused));
     // The user's say ends with the text; the pause listener hears of it after.
+    LandingGate gate(*sink, control.get(), std::move(paused));
     const auto endControl = qScopeGuard([&] {
-        if (control) *control = TypingControl{.paused = control->paused};
+        if (control) *control = TypingControl{.paused = control->paused, .stopped = control->stopped};
     });
 
-    // The window the text began in: its first character went there.
-    std::uint64_t window = 0;
     const std::span<const TypedCharacter> all(characters);
     for (std::size_t i = 0; i < characters.size(); ++i) {
         for (;;) {
+            if (gate.dropped()) co_return;
+            // Looked and sent in one step: nothing can change in between.
             std::chrono::milliseconds delay{0};
-            std::optional<TypingBlock> block;
-            bool sent = false;
-            {
-                // Held only between waits: the sink's owner may go away while we wait.
-                const auto target = sink.lock();
-                if (!target) co_return;
-                if (control && control->restWaiting && control->discardRest) co_return;
-                // Asked and sent in one step: nothing can change in between.
-                block = control && control->paused ? TypingBlock::Paused : target->blockedNow();
-                if (!block && control) {
-                    const std::uint64_t focused = target->focusedWindow();
-                    if (i == 0 || (control->restWaiting && control->typeRestHere)) window = focused;
-                    // A window that cannot be told is no reason to stop.
-                    if (window != 0 && focused != 0 && focused != window) block = TypingBlock::FocusMoved;
-                }
-                if (!block) {
-                    delay = target->delayBefore(all.subspan(i));
-                    if (delay <= std::chrono::milliseconds(0)) {
-                        sent = target->sendCharacter(characters[i]);
-                        if (!sent) block = TypingBlock::KeysRefused;
+            const std::optional<TypingBlock> block = gate.look(i == 0);
+            if (!block) {
+                delay = sink->delayBefore(all.subspan(i));
+                if (delay <= std::chrono::milliseconds(0)) {
+                    if (sink->sendCharacter(characters[i])) {
+                        gate.sent();
+                        break;
                     }
+                    gate.refused();
                 }
             }
-            if (control) {
-                // The rest waits from the first look that finds the focus elsewhere
-                // until a character goes out again (a pause meanwhile keeps it waiting).
-                if (block == TypingBlock::FocusMoved) control->restWaiting = true;
-                if (sent) control->restWaiting = control->typeRestHere = control->discardRest = false;
-            }
-            pauseReport.set(block);
-            if (sent) break;
-            co_await wait(block ? kBlockedRecheck : delay);
+            co_await wait(block || delay <= std::chrono::milliseconds(0) ? kBlockedRecheck : delay);
         }
         // Taken once, after the first character's events: a speed that is not
         // finite fails here, and the rest of the text is not typed.

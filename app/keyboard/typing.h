@@ -61,8 +61,10 @@ public:
     // none of them (the character is then sent again later).
     virtual bool sendCharacter(const TypedCharacter& character) = 0;
 
-    // A text has ended (completed, failed or abandoned): the same characters
-    // that delayBefore was shown parts of.
+    // A text begins, before anything of it is asked or sent; and it has
+    // ended (completed, failed or dropped): the same characters that
+    // delayBefore is shown parts of.
+    virtual void textBegins(std::span<const TypedCharacter> text) { (void)text; }
     virtual void textEnded(std::span<const TypedCharacter> text) { (void)text; }
 };
 
@@ -128,12 +130,41 @@ private:
 constexpr std::chrono::milliseconds kBlockedRecheck{100};
 
 // The user's say over the text being typed, shared by a keyboard output and
-// its typing routine. The routine looks at it before every character.
+// its typing routines. A routine looks at it before every character.
 struct TypingControl {
     bool paused = false;        // no character goes out until it is cleared
     bool restWaiting = false;   // the routine's: a text's rest waits for the window it began in
     bool typeRestHere = false;  // the waiting rest goes into the window focused now
     bool discardRest = false;   // the waiting rest is dropped
+    bool stopped = false;       // the keyboard has shut down: every text ends before its next character
+};
+
+// The look before each character and each paste, shared by typing and
+// pasting: the user's pause, the sink's landing check and, with a control,
+// the window the text began in. Reports each change of the pause to the
+// listener, and its end however the routine leaves.
+class LandingGate {
+public:
+    LandingGate(KeyEventSink& sink, TypingControl* control, PauseListener paused);
+
+    // Whether the routine is to end here: the keyboard stopped, or the user
+    // dropped the rest of a text that waited.
+    bool dropped() const;
+    // Why what goes out next would not land; nothing when it can go now.
+    // first: it is the text's first character, which decides its window.
+    // A reason is told to the pause listener; its end is told once
+    // something goes out.
+    std::optional<TypingBlock> look(bool first);
+    // What went out was refused by the system: the routine waits and tries again.
+    void refused();
+    // Something went out: a rest that waited goes on.
+    void sent();
+
+private:
+    KeyEventSink& m_sink;
+    TypingControl* m_control;
+    PauseReport m_report;
+    std::uint64_t m_window = 0;  // where the text began: its first character went there
 };
 
 // Types text into the sink: each character's key events, then the pause after
@@ -144,14 +175,14 @@ struct TypingControl {
 // With a control: nothing goes out while it is paused, and a text stays in the
 // window it began in. When the focus moves to another window, the rest waits
 // (restWaiting) until the focus comes back, or until the user has it typed
-// where the focus is now or dropped.
+// where the focus is now or dropped. A stopped control ends the text before
+// its next character.
 //
 // Fails with InvalidTypingSpeed after the first character's events when the
-// speed is not finite. Stops quietly when the sink is destroyed meanwhile
-// (its owner went away). Calls are not serialised: keeping texts apart is the
-// caller's task.
+// speed is not finite. Calls are not serialised: keeping texts apart is the
+// caller's task. The routine holds the sink and the control until it ends.
 // wait is how the routine waits (tests record the waits through it).
-QCoro::Task<> typeText(std::weak_ptr<KeyEventSink> sink, QString text, double typingSpeed,
+QCoro::Task<> typeText(std::shared_ptr<KeyEventSink> sink, QString text, double typingSpeed,
                        WaitFunction wait = waitPrecisely, PauseListener paused = {},
                        std::shared_ptr<TypingControl> control = {});
 

@@ -37,11 +37,7 @@ WindowsUtils::WindowsUtils(std::shared_ptr<win32::KeyboardApi> api, std::shared_
 
 WindowsUtils::~WindowsUtils() = default;
 
-QCoro::Task<> WindowsUtils::typeCharacters(QString text, double typingSpeed, std::shared_ptr<TypingControl> control) {
-    return scriva::typeText(m_sink, std::move(text), typingSpeed, pacedWait(), pauseListener(), std::move(control));
-}
-
-std::weak_ptr<KeyEventSink> WindowsUtils::keySink() const { return m_sink; }
+std::shared_ptr<KeyEventSink> WindowsUtils::keySink() { return m_sink; }
 
 QCoro::Task<bool> WindowsUtils::switchKeyboardIfNecessary() {
     if (!m_guard.requestEnglishIfNecessary(*m_api)) co_return false;

@@ -41,12 +41,6 @@ TextRelay::TextRelay(SessionLink& session, QString mobileNumber,
     m_textTimer.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire up to 5 % late
     m_textTimer.setInterval(m_pollPeriod);
     connect(&m_textTimer, &QTimer::timeout, this, &TextRelay::startTextRead);
-    if (m_keyboard) {
-        // The typing may outlive this relay.
-        m_keyboard->setPauseListener([weak = QPointer<TextRelay>(this)](std::optional<TypingBlock> block) {
-            if (TextRelay* relay = weak.data()) relay->setBlock(&TextRelay::m_typingPause, block);
-        });
-    }
 }
 
 TextRelay::~TextRelay() = default;
@@ -280,7 +274,10 @@ QCoro::Task<> TextRelay::typeQueuedTexts() {
         m_typingQueue.pop_front();
         try {
             // The speed is taken when a text starts: a slider move applies from the next text.
-            co_await guarded(this, m_keyboard->typeText(next, m_typingSpeed ? m_typingSpeed() : kDefaultTypingSpeed));
+            co_await guarded(this, m_keyboard->typeText(next, m_typingSpeed ? m_typingSpeed() : kDefaultTypingSpeed,
+                                                        [this](std::optional<TypingBlock> block) {
+                                                            setBlock(&TextRelay::m_typingPause, block);
+                                                        }));
         } catch (const std::exception& error) {
             qCDebug(lcRelay) << "Typing stopped:" << error.what();
         }

@@ -133,10 +133,8 @@ void HomeSession::start() {
 
     // 1. The keyboard. Its report of why nothing can be typed reaches the
     // screen through updated(), emitted below and whenever the report changes.
-    m_keyboard = m_services.createKeyboard ? m_services.createKeyboard() : nullptr;
-    if (m_keyboard) m_keyboard->setUnavailableListener([this, session = QPointer<HomeSession>(this)] {
-        if (session) update({});
-    });
+    m_keyboard = m_services.keyboard;
+    if (m_keyboard) connect(m_keyboard.get(), &KeyboardOutput::typingUnavailableChanged, this, [this] { update({}); });
 
     // 2. The status monitor, and the doorbell that rings it.
     if (m_services.session) {

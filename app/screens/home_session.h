@@ -26,8 +26,9 @@ namespace scriva {
 struct HomeServices {
     SessionLink* session = nullptr;
     Connectivity* connectivity = nullptr;
-    // The session shares its keyboard with the relay (and tests with both).
-    std::function<std::shared_ptr<KeyboardOutput>()> createKeyboard = createPlatformKeyboard;
+    // The program's one keyboard, shared by its sessions and their relays
+    // (tests give their own); none where nothing is to be typed.
+    std::shared_ptr<KeyboardOutput> keyboard;
     Transport transport = Transport::Stream;
 };
 

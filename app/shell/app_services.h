@@ -2,11 +2,14 @@
 
 #include "configuration.h"
 
+#include <memory>
+
 class QNetworkAccessManager;
 
 namespace scriva {
 
 class Connectivity;
+class KeyboardOutput;
 class DesktopPresence;
 class ScreenInfo;
 class SessionLink;
@@ -27,6 +30,7 @@ struct AppServices {
     Connectivity* connectivity = nullptr;
     ScreenInfo* screenInfo = nullptr;
     DesktopPresence* presence = nullptr;  // the tray icon; made once the window is on its way
+    std::shared_ptr<KeyboardOutput> keyboard;  // the one keyboard, shared by every session
     Configuration configuration;
 };
 

@@ -7,6 +7,7 @@
 #include "engine.h"
 #include "firebase_core.h"
 #include "guarded.h"
+#include "keyboard_output.h"
 #include "localization_service.h"
 #include "log_file.h"
 #include "my_desktop_app.h"
@@ -159,6 +160,7 @@ QCoro::Task<> main(runtime::QtEngine& engine) {
 
     shell->presence = createPresence(*services.windowManager);
     services.presence = shell->presence.get();
+    services.keyboard = createPlatformKeyboard();
 
     registerScreens(shell->navigator, services);
     shell->app.run();

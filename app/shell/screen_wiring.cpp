@@ -110,6 +110,7 @@ void registerScreens(ScreenNavigator& navigator, AppServices& services) {
              HomeServices home;
              home.session = session;
              home.connectivity = services.connectivity;
+             home.keyboard = services.keyboard;
              home.transport = services.configuration.transport;
              auto* state = new HomePageState(properties.value(QStringLiteral("mobileNumber")).toString(), home, window);
              followHomeInTray(services.presence, state);

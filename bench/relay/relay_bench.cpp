@@ -70,17 +70,12 @@ std::optional<Figures> measure(const QUrl& database, const QString& mobile, Tran
 
     QNetworkAccessManager network;
     SessionLink link(&network, proxy.baseUrl());
-    test::RecordingKeyboard* keyboard = nullptr;
-    Clock::time_point keyboardMade;
+    const Clock::time_point keyboardMade = Clock::now();
+    const auto keyboard = std::make_unique<test::RecordingKeyboard>();
     HomeServices services;
     services.session = &link;
     services.transport = transport;
-    services.createKeyboard = [&] {
-        auto made = std::make_unique<test::RecordingKeyboard>();
-        keyboard = made.get();
-        keyboardMade = Clock::now();
-        return made;
-    };
+    services.keyboard = keyboard->output();
     auto session = std::make_unique<HomeSession>(mobile, services);  // the program's own clocks
     session->start();
     const double perMinute = 60.0 / static_cast<double>(window.count());

@@ -61,6 +61,7 @@ Load measure(const QUrl& database, qint64 serverPid, int desktops, Transport tra
     struct Desktop {
         QNetworkAccessManager network;
         std::unique_ptr<SessionLink> link;
+        test::RecordingKeyboard keyboard;
     };
     std::vector<std::unique_ptr<Desktop>> machines;
     std::vector<std::unique_ptr<HomeSession>> sessions;
@@ -72,7 +73,7 @@ Load measure(const QUrl& database, qint64 serverPid, int desktops, Transport tra
         HomeServices services;
         services.session = machines.back()->link.get();
         services.transport = transport;
-        services.createKeyboard = [] { return std::make_unique<test::RecordingKeyboard>(); };
+        services.keyboard = machines.back()->keyboard.output();
         sessions.push_back(std::make_unique<HomeSession>(mobile, services));
         sessions.back()->start();
     }

@@ -19,18 +19,25 @@ using namespace scriva;
 
 namespace {
 
-class PrintingKeyboard : public KeyboardOutput {
+// Prints each text, whole, once it has been typed.
+class PrintingSink : public KeyEventSink {
 public:
-protected:
-    QCoro::Task<> typeCharacters(QString text, double, std::shared_ptr<TypingControl>) override {
-        std::printf("%s\n", text.toUtf8().toBase64().constData());
+    bool sendCharacter(const TypedCharacter&) override { return true; }
+    void textEnded(std::span<const TypedCharacter> text) override {
+        std::u16string units;
+        for (const TypedCharacter& character : text) units += character.utf16();
+        std::printf("%s\n", QString::fromStdU16String(units).toUtf8().toBase64().constData());
         std::fflush(stdout);
-        co_return;
     }
+};
 
+class PrintingPlatform : public KeyboardPlatform {
 public:
-    QCoro::Task<bool> switchKeyboardIfNecessary() override { co_return false; }
-    void resetKeyboardCheck() override {}
+    std::optional<TypingUnavailable> typingUnavailable() override { return std::nullopt; }
+    std::shared_ptr<KeyEventSink> keySink() override { return m_sink; }
+
+private:
+    std::shared_ptr<PrintingSink> m_sink = std::make_shared<PrintingSink>();
 };
 
 }  // namespace
@@ -50,7 +57,7 @@ int main(int argc, char** argv) {
     SessionLink link(&network, parser.value("db"),
                      std::chrono::milliseconds(parser.value("deadline-ms").toInt()));
     auto relay = TextRelay::create(
-        link, parser.value("mobile"), std::make_shared<PrintingKeyboard>(), [] { return 0.0; },
+        link, parser.value("mobile"), std::make_shared<KeyboardOutput>(std::make_unique<PrintingPlatform>()), [] { return 0.0; },
         std::chrono::milliseconds(parser.value("poll-ms").toInt()));
     SessionDoorbell doorbell(&network, link.recordAddress(parser.value("mobile")),
                              {.longestRetry = std::chrono::milliseconds(parser.value("longest-retry-ms").toInt()),

@@ -37,6 +37,7 @@
 //
 // Options: --runs N (5)  --chars N (2000)  --delays 0,5,25
 //          --targets xterm,qt,gtk,starved,stopped
+#include "keyboard_output.h"
 #include "linux_utils.h"
 #include "typing_targets.h"
 
@@ -197,8 +198,8 @@ Result measure(Target& target, const QStringList& texts, int delayMs, Tool tool)
     const std::chrono::milliseconds limit = 4 * nominal + 60s;
     std::optional<scriva::test::BusyCores> busy;
     if (target.starved) busy.emplace(int(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) + 60);
-    std::optional<scriva::LinuxUtils> keyboard;
-    if (tool != Tool::Xdotool) keyboard.emplace();
+    std::optional<scriva::KeyboardOutput> keyboard;
+    if (tool != Tool::Xdotool) keyboard.emplace(std::make_unique<scriva::LinuxUtils>());
     if (tool == Tool::Paste) keyboard->setTextInsertion(scriva::TextInsertion::Paste);
 
     double seconds = 0;

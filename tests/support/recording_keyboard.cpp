@@ -11,9 +11,16 @@ public:
     QElapsedTimer clock;
     std::optional<TypingBlock> block;
     std::uint64_t window = 0;
+    int texts = 0;
+    int typingNow = 0;
 
     std::optional<TypingBlock> blockedNow() override { return block; }
     std::uint64_t focusedWindow() override { return window; }
+    void textBegins(std::span<const TypedCharacter>) override {
+        ++texts;
+        ++typingNow;
+    }
+    void textEnded(std::span<const TypedCharacter>) override { --typingNow; }
 
 protected:
     bool sendUnitKey(char16_t unit, bool keyUp) override {
@@ -22,34 +29,41 @@ protected:
     }
 };
 
-RecordingKeyboard::RecordingKeyboard() : m_recorder(std::make_shared<Recorder>()) {}
+class RecordingKeyboard::Platform : public KeyboardPlatform {
+public:
+    explicit Platform(std::shared_ptr<Recorder> sink) : recorder(std::move(sink)) {}
+    std::shared_ptr<Recorder> recorder;
+    std::shared_ptr<ClipboardPaster> pasteInto;
+    std::optional<TypingUnavailable> unavailable;
+    bool checked = false;
+    bool switchResult = false;
+    int guardCalls = 0;
+
+    std::optional<TypingUnavailable> typingUnavailable() override { return unavailable; }
+    std::shared_ptr<KeyEventSink> keySink() override { return recorder; }
+    std::shared_ptr<ClipboardPaster> paster() override { return pasteInto; }
+    QCoro::Task<bool> switchKeyboardIfNecessary() override {
+        ++guardCalls;
+        if (checked) co_return false;
+        checked = true;
+        if (!switchResult) co_return false;
+        co_await scriva::waitPrecisely(std::chrono::milliseconds(100));
+        co_return true;  // nothing of this object is touched after the wait
+    }
+    void resetKeyboardCheck() override { checked = false; }
+};
+
+RecordingKeyboard::RecordingKeyboard() : m_recorder(std::make_shared<Recorder>()) {
+    auto platform = std::make_unique<Platform>(m_recorder);
+    m_platform = platform.get();
+    m_output = std::make_shared<KeyboardOutput>(std::move(platform));
+}
 
 RecordingKeyboard::~RecordingKeyboard() = default;
 
-QCoro::Task<> RecordingKeyboard::typeCharacters(QString text, double typingSpeed,
-                                                std::shared_ptr<TypingControl> control) {
-    ++m_typeCalls;
-    // Counted through a weak reference: the call may outlive this keyboard.
-    struct InProgress {
-        std::weak_ptr<int> count;
-        explicit InProgress(const std::shared_ptr<int>& c) : count(c) { ++*c; }
-        ~InProgress() {
-            if (auto c = count.lock()) --*c;
-        }
-    };
-    InProgress inProgress(m_typingNow);
-    co_await scriva::typeText(m_recorder, std::move(text), typingSpeed, scriva::waitPrecisely, pauseListener(),
-                              std::move(control));
-}
-
-QCoro::Task<bool> RecordingKeyboard::switchKeyboardIfNecessary() {
-    ++m_guardCalls;
-    if (m_keyboardChecked) co_return false;
-    m_keyboardChecked = true;
-    if (!m_switchResult) co_return false;
-    co_await scriva::waitPrecisely(std::chrono::milliseconds(100));
-    co_return true;  // nothing of this object is touched after the wait
-}
+bool RecordingKeyboard::keyboardChecked() const { return m_platform->checked; }
+void RecordingKeyboard::setSwitchResult(bool switched) { m_platform->switchResult = switched; }
+int RecordingKeyboard::guardCalls() const { return m_platform->guardCalls; }
 
 const std::vector<RecordingKeyboard::Event>& RecordingKeyboard::events() const { return m_recorder->events; }
 
@@ -61,12 +75,17 @@ QString RecordingKeyboard::typedText() const {
     return text;
 }
 
-std::weak_ptr<KeyEventSink> RecordingKeyboard::keySink() const { return m_recorder; }
+int RecordingKeyboard::typeCalls() const { return m_recorder->texts; }
+bool RecordingKeyboard::typing() const { return m_recorder->typingNow > 0; }
+
+void RecordingKeyboard::setTypingUnavailable(std::optional<TypingUnavailable> reason) {
+    m_platform->unavailable = std::move(reason);
+    m_output->typingUnavailable();  // as a real keyboard finds out, and tells
+}
 
 void RecordingKeyboard::setTypingBlocked(std::optional<TypingBlock> block) { m_recorder->block = block; }
-
 void RecordingKeyboard::setFocusedWindow(std::uint64_t window) { m_recorder->window = window; }
-
+void RecordingKeyboard::setPaster(std::shared_ptr<ClipboardPaster> paster) { m_platform->pasteInto = std::move(paster); }
 void RecordingKeyboard::clearEvents() { m_recorder->events.clear(); }
 
 }  // namespace scriva::test

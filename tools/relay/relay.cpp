@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
     HomeServices services;
     services.session = &link;
     services.transport = config.transport;
+    services.keyboard = createPlatformKeyboard();
     auto session = std::make_unique<HomeSession>(mobile, services);
     QObject::connect(session.get(), &HomeSession::updated, [state = session.get()] {
         std::printf("status: %s | %s\n", qPrintable(state->statusText()), qPrintable(state->statusDetail()));

@@ -9,9 +9,10 @@ namespace scriva::x11 {
 // (the focus window, a program's own) make errors a normal answer here.
 //
 // Errors of requests that Xlib has not read back yet are caught by whichever
-// trap is in place when they are read; every call on the connection runs
-// inside one, so none reaches the default handler. Errors of another
-// connection go to the handler that was in place before. Traps nest.
+// trap of the thread is in place when they are read; every call on the
+// connection runs inside one, so none reaches the default handler. Errors of
+// a connection without a trap go to the handler that was in place before.
+// Traps nest; each thread has its own.
 class ErrorTrap {
 public:
     explicit ErrorTrap(_XDisplay* display);
@@ -28,7 +29,6 @@ private:
 
     _XDisplay* m_display;
     ErrorTrap* m_outer;
-    void (*m_previousHandler)();  // Xlib's XErrorHandler, kept opaque to keep X11's macros out
     bool m_failed = false;
 };
 

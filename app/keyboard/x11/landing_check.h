@@ -5,20 +5,22 @@
 
 #include "typing_block.h"
 
-#include <functional>
+#include <memory>
 #include <optional>
-
-struct _XDisplay;
 
 namespace scriva::x11 {
 
+class Connection;
+
 // Asked before every typed character, so it looks up the focus window's
-// program, ping window and top-level only when the focus has moved.
+// program, ping window and top-level only when the focus has moved. The
+// modifiers held come as XKB events through the connection's pump.
 class LandingCheck {
 public:
-    // readEvents reads the connection's pending events; XKB's state notices
-    // among them come back through noteHeldModifiers().
-    LandingCheck(_XDisplay* display, std::function<void()> readEvents);
+    explicit LandingCheck(std::shared_ptr<Connection> connection);
+    ~LandingCheck();
+    LandingCheck(const LandingCheck&) = delete;
+    LandingCheck& operator=(const LandingCheck&) = delete;
 
     // Why a key sent now would not land: no window has the focus, or the
     // pointer is over the desktop while the focus follows it (NoFocus); the
@@ -26,29 +28,18 @@ public:
     // other than Caps Lock is down (ModifierHeld). Nothing when it would land.
     std::optional<TypingBlock> whyKeysWouldNotLand();
 
-    // The modifiers of the keys held down, from an XkbStateNotify.
-    void noteHeldModifiers(unsigned int baseModifiers) { m_baseModifiers = baseModifiers; }
-
     // Of the focus window that whyKeysWouldNotLand() last looked at: its
-    // top-level window (a child of the root: the window manager's frame where
-    // there is one), its program (0: unknown, or on another computer) and the
-    // window of it that answers _NET_WM_PING (0: none).
+    // top-level window, its program (0: unknown, or on another computer) and
+    // the window of it that answers _NET_WM_PING (0: none).
     unsigned long focusTopLevel() const { return m_focusTopLevel; }
     long focusProcess() const { return m_focusPid; }
     unsigned long focusPingWindow() const { return m_focusPingWindow; }
 
-    // The local process of the client that made window; 0 when the server
-    // cannot tell (a client on another computer, say).
-    long clientProcess(unsigned long window);
-
 private:
     unsigned long pingWindowOf(unsigned long window);
-    unsigned long topLevelOf(unsigned long window);
-    bool modifierHeld();
 
-    _XDisplay* m_display;
-    std::function<void()> m_readEvents;
-    unsigned long m_pingAtom = 0;      // _NET_WM_PING
+    std::shared_ptr<Connection> m_connection;
+    int m_handler = 0;
     unsigned int m_baseModifiers = 0;  // modifiers of the keys held down, kept from XKB's events
 
     unsigned long m_lastFocus = 0;

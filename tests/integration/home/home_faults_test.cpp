@@ -137,7 +137,7 @@ TEST(HomeFaults, OverlappingStatusChecksEndInThePhonesLatestState) {
         HomeTimings timings = fastTimings();
         timings.statusPoll = 1h;  // checks fall due only when a step says so
         HomeFixture f(rs.server.baseUrl(), kMobile, timings);
-        f.switchResult = true;
+        f.keyboard->setSwitchResult(true);
         f.show();
         QElapsedTimer clock;
         clock.start();
@@ -241,7 +241,7 @@ TEST(HomeFaults, AfterTeardownOnlyATextPollUnderWayCompletes) {
     rs.recordDelayMs = 200;
     HomeFixture f(rs.server.baseUrl(), kMobile);
     f.show();
-    RecordingKeyboard* keyboard = f.keyboard;
+    RecordingKeyboard* keyboard = f.keyboard.get();
     const QPointer<TextRelay> relay = f.session().relay();
     relay->fetchAndProcessText();    // under way when the screen goes
     f.session().checkDictoStatus();    // would connect and write "Typing Mood"

@@ -49,13 +49,7 @@ public:
         services.session = &link;
         services.connectivity = &connectivity;
         services.transport = transport;
-        services.createKeyboard = [this] {
-            auto made = std::make_shared<RecordingKeyboard>();
-            made->setSwitchResult(switchResult);
-            keyboard = made.get();
-            keptKeyboard = made;
-            return made;
-        };
+        services.keyboard = keyboard->output();
         page = std::make_unique<HomePageState>(mobile, services, &window, timings);
     }
     ~HomeFixture() {
@@ -79,10 +73,8 @@ public:
     SessionLink link;
     FakeMainWindow window;
     FakeConnectivity connectivity;
-    bool switchResult = false;
-    RecordingKeyboard* keyboard = nullptr;
-    // Read after the screen went: the relay that shares it may be gone by then.
-    std::shared_ptr<RecordingKeyboard> keptKeyboard;
+    // The program's keyboard; it outlives the screen, as in the program.
+    std::unique_ptr<RecordingKeyboard> keyboard = std::make_unique<RecordingKeyboard>();
     std::unique_ptr<HomePageState> page;
 };
 

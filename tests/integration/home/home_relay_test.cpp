@@ -148,7 +148,7 @@ TEST_F(HomeRelayTest, NonEnglishLayoutShowsTheNoticeThenStartsTheRelay) {
     const QString mobile = "9000000003";
     db.put(mobile, {{"dicto_status", "connectCom"}});
     HomeFixture f(db.baseUrl(), mobile);
-    f.switchResult = true;
+    f.keyboard->setSwitchResult(true);
     f.show();
     ASSERT_TRUE(f.waitConnected(true));
     EXPECT_EQ(f.state().statusDetail(), catalogue("keyboard_switch_notice"));

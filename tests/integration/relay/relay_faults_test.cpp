@@ -36,10 +36,8 @@ public:
           doorbell(&processNetwork(), link.recordAddress(mobile),
                    {.firstRetry = 100ms, .longestRetry = 800ms, .silenceLimit = 2s}) {
         db.put(mobile, {{"dicto_status", "connectCom"}});
-        auto made = std::make_shared<RecordingKeyboard>();
-        keyboard = made;
         relay = TextRelay::create(
-            link, mobile, made, [] { return 0.0; }, 40ms);
+            link, mobile, keyboard->output(), [] { return 0.0; }, 40ms);
         if (transport == Transport::Stream) {
             relay->followDoorbell(&doorbell);
             doorbell.start();
@@ -78,7 +76,7 @@ public:
     FaultProxy proxy;
     SessionLink link;
     SessionDoorbell doorbell;
-    std::shared_ptr<RecordingKeyboard> keyboard;
+    std::shared_ptr<RecordingKeyboard> keyboard = std::make_shared<RecordingKeyboard>();
     TextRelay::Owned relay;
 };
 

@@ -83,15 +83,13 @@ public:
 struct RelayFixture {
     explicit RelayFixture(const QString& baseUrl, std::chrono::milliseconds poll = 40ms)
         : link(&processNetwork(), baseUrl, 2s) {
-        auto made = std::make_shared<RecordingKeyboard>();
-        keyboard = made.get();
         relay = TextRelay::create(
-            link, kMobile, made, [] { return 1.0; }, poll);
+            link, kMobile, keyboard->output(), [] { return 1.0; }, poll);
     }
     ~RelayFixture() { relay->stopTextPolling(); }
 
     SessionLink link;
-    RecordingKeyboard* keyboard = nullptr;
+    std::unique_ptr<RecordingKeyboard> keyboard = std::make_unique<RecordingKeyboard>();
     TextRelay::Owned relay;
 };
 
@@ -204,7 +202,7 @@ TEST(TextRelay, APollUnderWayWhenTheOwnerLetsGoStillTypesAndClears) {
     ts.write("late");
     SessionLink link(&processNetwork(), ts.server.baseUrl(), 2s);  // outlives the relay, as in the program
     auto keyboard = std::make_shared<RecordingKeyboard>();
-    auto relay = TextRelay::create(link, kMobile, keyboard, [] { return 1.0; });
+    auto relay = TextRelay::create(link, kMobile, keyboard->output(), [] { return 1.0; });
     const QPointer<TextRelay> watch = relay.get();
     relay->fetchAndProcessText();
     relay.reset();
@@ -218,7 +216,8 @@ TEST(TextRelay, APollUnderWayWhenTheOwnerLetsGoStillTypesAndClears) {
 TEST(TextRelay, ARelayLetGoWhileIdleIsFreedAtOnce) {
     TextServer ts;
     SessionLink link(&processNetwork(), ts.server.baseUrl(), 2s);
-    auto relay = TextRelay::create(link, kMobile, std::make_shared<RecordingKeyboard>(), [] { return 1.0; });
+    RecordingKeyboard keyboard;
+    auto relay = TextRelay::create(link, kMobile, keyboard.output(), [] { return 1.0; });
     const QPointer<TextRelay> watch = relay.get();
     relay.reset();
     EXPECT_TRUE(watch.isNull());

@@ -152,12 +152,7 @@ protected:
         HomeServices services;
         services.session = link.get();
         services.connectivity = &connectivity;
-        services.createKeyboard = [this] {
-            auto made = std::make_unique<RecordingKeyboard>();
-            made->setTypingUnavailable(unavailableAtStart);
-            keyboard = made.get();
-            return made;
-        };
+        services.keyboard = keyboard->output();
         home = std::make_unique<HomePageState>(QString::fromLatin1(kMobile), services, &window);
         QObject::connect(&network, &QNetworkAccessManager::finished, [this] { ++finishedReplies; });
     }
@@ -183,9 +178,8 @@ protected:
     std::unique_ptr<SessionLink> link;
     std::unique_ptr<HomePageState> home;
     int finishedReplies = 0;
-    // The keyboard the screen makes when it starts, and what it reports then.
-    RecordingKeyboard* keyboard = nullptr;
-    std::optional<TypingUnavailable> unavailableAtStart;
+    // The program's keyboard; it outlives the screen, as in the program.
+    std::unique_ptr<RecordingKeyboard> keyboard = std::make_unique<RecordingKeyboard>();
 };
 
 // Left end stores 40, right end 5, nothing is stored while dragging.
@@ -287,7 +281,7 @@ TEST_F(HomeScreenLive, TypingUnavailableBoxFollowsTheKeyboard) {
     const TypingUnavailable wayland{QStringLiteral("linux_wayland_title"), QStringLiteral("linux_wayland_content")};
     const TypingUnavailable noKeycode{QStringLiteral("linux_no_keycode_title"),
                                       QStringLiteral("linux_no_keycode_content")};
-    unavailableAtStart = wayland;
+    keyboard->setTypingUnavailable(wayland);
     ScreenWindow screen("HomePage", home.get());
     ASSERT_TRUE(spinUntil([&] { return home->session(); }));
     ASSERT_TRUE(keyboard);

@@ -1,5 +1,6 @@
 // LinuxUtils refuses to type where synthesised keys cannot reach the user's
 // windows: a Wayland session, or no X display at all.
+#include "keyboard_output.h"
 #include "linux_utils.h"
 
 #include "run_task.h"
@@ -40,7 +41,7 @@ private:
 };
 
 TEST_P(LinuxUnavailable, RefusesWithTheWaylandTexts) {
-    scriva::LinuxUtils keyboard;
+    scriva::KeyboardOutput keyboard(std::make_unique<scriva::LinuxUtils>());
     const auto reason = keyboard.typingUnavailable();
     ASSERT_TRUE(reason.has_value());
     EXPECT_EQ(reason->titleKey, "linux_wayland_title");

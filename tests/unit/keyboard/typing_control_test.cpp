@@ -29,7 +29,11 @@ struct Keyboard {
 
     Keyboard() {
         keyboard.setFocusedWindow(kFirstWindow);
-        keyboard.setPauseListener([this](std::optional<TypingBlock> block) { pauses.push_back(block); });
+    }
+    // Types as the relay does: the pause listener hears of this text's pauses.
+    QCoro::Task<> type(QString text, double speed) {
+        return keyboard.typeText(std::move(text), speed,
+                                 [this](std::optional<TypingBlock> block) { pauses.push_back(block); });
     }
     qsizetype typed() const { return keyboard.typedText().size(); }
     // Nothing more arrives for a while: a paused text stays paused.
@@ -50,7 +54,7 @@ class FocusMoves : public ::testing::TestWithParam<FocusCase> {};
 
 TEST_P(FocusMoves, TheRestWaitsForItsWindowUntilTheUserDecides) {
     Keyboard k;
-    auto text = k.keyboard.typeText(kText, kSpeed);
+    auto text = k.type(kText, kSpeed);
     ASSERT_TRUE(spinUntil([&] { return k.typed() >= 3; }));
     k.keyboard.setFocusedWindow(kSecondWindow);
     ASSERT_TRUE(spinUntil([&] { return k.keyboard.restWaiting(); }));
@@ -81,7 +85,7 @@ TEST_P(FocusMoves, TheRestWaitsForItsWindowUntilTheUserDecides) {
     // earlier does not carry over to it.
     k.keyboard.clearEvents();
     k.keyboard.setFocusedWindow(kSecondWindow);
-    scriva::test::run(k.keyboard.typeText(QStringLiteral("next"), 0));
+    scriva::test::run(k.type(QStringLiteral("next"), 0));
     EXPECT_EQ(k.keyboard.typedText(), QStringLiteral("next"));
     EXPECT_EQ(k.keyboard.typingBlocked(), std::nullopt);
 }
@@ -96,7 +100,7 @@ TEST(TypingControl, AClosedOrUnknownWindowIsTreatedAsTheRules) {
     // The window closes: the rest waits as for any other window, and "type
     // the rest here" sends it where the focus is now.
     Keyboard k;
-    auto text = k.keyboard.typeText(kText, kSpeed);
+    auto text = k.type(kText, kSpeed);
     ASSERT_TRUE(spinUntil([&] { return k.typed() >= 3; }));
     k.keyboard.setTypingBlocked(TypingBlock::NoFocus);  // the window went; nothing has the focus
     k.keyboard.setFocusedWindow(kSecondWindow);
@@ -110,7 +114,7 @@ TEST(TypingControl, AClosedOrUnknownWindowIsTreatedAsTheRules) {
     // Where the window cannot be told, typing goes on.
     Keyboard unknown;
     unknown.keyboard.setFocusedWindow(0);
-    auto second = unknown.keyboard.typeText(kText, kSpeed);
+    auto second = unknown.type(kText, kSpeed);
     ASSERT_TRUE(spinUntil([&] { return unknown.typed() >= 3; }));
     unknown.keyboard.setFocusedWindow(kSecondWindow);
     scriva::test::run(std::move(second));
@@ -120,7 +124,7 @@ TEST(TypingControl, AClosedOrUnknownWindowIsTreatedAsTheRules) {
 
 TEST(TypingControl, PausingStopsBeforeTheNextCharacterAndKeepsNewTextsOut) {
     Keyboard k;
-    auto text = k.keyboard.typeText(kText, kSpeed);
+    auto text = k.type(kText, kSpeed);
     ASSERT_TRUE(spinUntil([&] { return k.typed() >= 3; }));
     k.keyboard.setTypingPaused(true);
     ASSERT_TRUE(spinUntil([&] { return !k.pauses.empty() && k.pauses.back() == TypingBlock::Paused; }));
@@ -159,7 +163,7 @@ TEST(TypingControl, PastingWaitsForTheSameChecksAndTypesWhenTheClipboardCannotBe
 
     // Held back while a key is held, then pasted whole; nothing typed.
     k.keyboard.setTypingBlocked(TypingBlock::ModifierHeld);
-    auto held = k.keyboard.typeText(kText, kSpeed);
+    auto held = k.type(kText, kSpeed);
     ASSERT_TRUE(spinUntil([&] { return !k.pauses.empty(); }));
     EXPECT_EQ(k.pauses.back(), TypingBlock::ModifierHeld);
     spin(200ms);
@@ -171,7 +175,7 @@ TEST(TypingControl, PastingWaitsForTheSameChecksAndTypesWhenTheClipboardCannotBe
 
     // Paused: not pasted until resumed.
     k.keyboard.setTypingPaused(true);
-    auto paused = k.keyboard.typeText(QStringLiteral("second "), kSpeed);
+    auto paused = k.type(QStringLiteral("second "), kSpeed);
     spin(300ms);
     EXPECT_EQ(paster->pasted.size(), 1);
     k.keyboard.setTypingPaused(false);
@@ -180,13 +184,35 @@ TEST(TypingControl, PastingWaitsForTheSameChecksAndTypesWhenTheClipboardCannotBe
 
     // A clipboard that cannot be had for a second: the text is typed instead, once.
     paster->failuresLeft = 1000;
-    scriva::test::run(k.keyboard.typeText(QStringLiteral("typed "), 0));
+    scriva::test::run(k.type(QStringLiteral("typed "), 0));
     EXPECT_EQ(paster->pasted.size(), 2);
     EXPECT_EQ(k.keyboard.typedText(), QStringLiteral("typed "));
     // A speed typing could not use fails here too, before anything goes in.
-    EXPECT_THROW(scriva::test::run(k.keyboard.typeText(QStringLiteral("x"), std::nan(""))),
+    EXPECT_THROW(scriva::test::run(k.type(QStringLiteral("x"), std::nan(""))),
                  scriva::InvalidTypingSpeed);
     EXPECT_EQ(paster->pasted.size(), 2);
+}
+
+// The keyboard is the process's one: texts asked for at once (the end of a
+// session that was signed out, and the next session's first) go out one
+// after the other, in the order asked, and the first goes out at once.
+// Stopping the keyboard ends the text under way and those waiting their turn.
+TEST(KeyboardTurns, TextsAskedAtOnceGoOutWholeInTurnAndAStopEndsThemAll) {
+    Keyboard k;
+    auto first = k.type(QStringLiteral("first "), 2);
+    EXPECT_EQ(k.typed(), 1) << "the first character goes out before the call returns";
+    auto second = k.type(QString::fromUtf8("दूसरा 😀 "), 0);
+    scriva::test::run(std::move(first));
+    scriva::test::run(std::move(second));
+    EXPECT_EQ(k.keyboard.typedText(), QString::fromUtf8("first दूसरा 😀 "));
+
+    k.keyboard.clearEvents();
+    auto underWay = k.type(kText, kSpeed);
+    auto waiting = k.type(QStringLiteral("never"), 0);
+    k.keyboard.output()->stop();
+    scriva::test::run(std::move(underWay));
+    scriva::test::run(std::move(waiting));
+    EXPECT_EQ(k.keyboard.typedText(), kText.left(1));
 }
 
 }  // namespace

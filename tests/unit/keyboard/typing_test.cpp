@@ -128,12 +128,13 @@ TEST(Typing, WaitsOnTheRealTimer) {
     EXPECT_GE(clock.elapsed(), 60);  // a lower bound only: never flaky
 }
 
-TEST(Typing, StopsQuietlyWhenTheSinkGoesAway) {
+TEST(Typing, AStoppedKeyboardEndsTheTextBeforeItsNextCharacter) {
     auto sink = std::make_shared<RecordingSink>();
-    auto task = scriva::typeText(sink, "abc", 10);
-    sink.reset();
-    scriva::test::run(std::move(task));  // completes, touches nothing
-    SUCCEED();
+    auto control = std::make_shared<scriva::TypingControl>();
+    auto task = scriva::typeText(sink, "abc", 10, recordingWait(sink), {}, control);
+    control->stopped = true;
+    scriva::test::run(std::move(task));
+    EXPECT_EQ(sink->log.join(u' '), "d0061 u0061 w10");
 }
 
 // A sink that needs time before some characters (as X11 does while a new
@@ -183,13 +184,15 @@ TEST(Typing, ASecondUnitRefusedAfterTheFirstWentInIsNotSentAgain) {
     EXPECT_EQ(sink->log.join(u' '), "dd83d ud83d dde00R ude00 w0");
 }
 
-TEST(Typing, APauseEndsForTheListenerWhenTheSinkGoesAway) {
+TEST(Typing, APauseEndsForTheListenerWhenTheKeyboardStops) {
     auto sink = std::make_shared<RecordingSink>();
     sink->blocks = {scriva::TypingBlock::NoFocus};
+    auto control = std::make_shared<scriva::TypingControl>();
     std::vector<std::optional<scriva::TypingBlock>> heard;
-    auto task = scriva::typeText(sink, "a", 0, scriva::waitPrecisely,
-                                 [&](std::optional<scriva::TypingBlock> block) { heard.push_back(block); });
-    sink.reset();
+    auto task = scriva::typeText(
+        sink, "a", 0, scriva::waitPrecisely,
+        [&](std::optional<scriva::TypingBlock> block) { heard.push_back(block); }, control);
+    control->stopped = true;
     scriva::test::run(std::move(task));
     EXPECT_EQ(heard, (std::vector<std::optional<scriva::TypingBlock>>{scriva::TypingBlock::NoFocus, std::nullopt}));
 }

@@ -1,6 +1,7 @@
 // WindowsUtils over a fake of its user32 calls: the layout guard's decisions,
 // whether a key would land, and the key events typeText hands to SendInput.
 // The real user32 layer runs under Wine (wine label).
+#include "keyboard_output.h"
 #include "windows_utils.h"
 
 #include "log_capture.h"
@@ -191,7 +192,7 @@ TEST(Guard, WithoutForegroundWindowUsesOwnThreadsLayoutAndStillReports) {
 
 TEST(WindowsTyping, EachUnitGoesToSendInputAsKeyDownThenKeyUp) {
     auto api = std::make_shared<FakeKeyboardApi>();
-    scriva::WindowsUtils keyboard(api);
+    scriva::KeyboardOutput keyboard(std::make_unique<scriva::WindowsUtils>(api));
     QString text = QString::fromUtf8("क😀");
     text.append(QChar(0xD83D));
     scriva::test::run(keyboard.typeText(text, 0));
@@ -212,7 +213,7 @@ TEST_P(LandingTable, SaysWhyAKeyWouldNotLand) {
     const LandingCase& c = GetParam();
     auto api = std::make_shared<FakeKeyboardApi>();
     c.setUp(*api);
-    scriva::WindowsUtils keyboard(api);
+    scriva::KeyboardOutput keyboard(std::make_unique<scriva::WindowsUtils>(api));
     EXPECT_EQ(keyboard.typingBlocked(), c.block);
 }
 
@@ -286,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
 // different one is looked at afresh.
 TEST(Landing, AnotherForegroundWindowOrProcessIsExaminedAfresh) {
     auto api = std::make_shared<FakeKeyboardApi>();
-    scriva::WindowsUtils keyboard(api);
+    scriva::KeyboardOutput keyboard(std::make_unique<scriva::WindowsUtils>(api));
     api->integrity[600] = highLevel;
     EXPECT_EQ(keyboard.typingBlocked(), std::nullopt);
 
@@ -308,11 +309,11 @@ TEST(Landing, AnotherForegroundWindowOrProcessIsExaminedAfresh) {
 // exactly, and the refusal is reported once per text, without the text.
 TEST(WindowsTyping, PausesWhileShiftIsHeldAndResendsARefusedKey) {
     auto api = std::make_shared<FakeKeyboardApi>();
-    scriva::WindowsUtils keyboard(api);
+    scriva::KeyboardOutput keyboard(std::make_unique<scriva::WindowsUtils>(api));
     QStringList pauses;
-    keyboard.setPauseListener([&](std::optional<TypingBlock> block) {
+    const auto heard = [&](std::optional<TypingBlock> block) {
         pauses << (block ? QString::number(int(*block)) : QStringLiteral("on"));
-    });
+    };
     QElapsedTimer held;
     int refusals = 2;
     api->onKey = [&](const QString& line) {
@@ -329,7 +330,7 @@ TEST(WindowsTyping, PausesWhileShiftIsHeldAndResendsARefusedKey) {
     };
     scriva::test::LogCapture log;
 
-    scriva::test::run(keyboard.typeText(QString::fromUtf8("ऋa"), 0));
+    scriva::test::run(keyboard.typeText(QString::fromUtf8("ऋa"), 0, heard));
     EXPECT_GE(held.elapsed(), 250);
     EXPECT_EQ(keyEvents(api->calls),
               (QStringList{"down 090b", "up 090b", "down 0061", "down 0061", "down 0061", "up 0061"}));

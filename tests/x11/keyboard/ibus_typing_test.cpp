@@ -11,6 +11,7 @@
 // and xterm translates its keycode once more. So there a keycode's mapping
 // must hold until two programs have read it, and xterm sleeps, waiting for
 // the XIM server, in between.
+#include "keyboard_output.h"
 #include "linux_utils.h"
 #include "typing_targets.h"
 
@@ -114,7 +115,7 @@ void typeThroughTheInputMethod(TypingTarget::Kind kind, const QString& text, boo
     ASSERT_TRUE(target.focus());
     ASSERT_TRUE(inputMethodIsLive(target));
 
-    scriva::LinuxUtils keyboard;
+    scriva::KeyboardOutput keyboard(std::make_unique<scriva::LinuxUtils>());
     ASSERT_FALSE(keyboard.typingUnavailable().has_value());
     std::optional<scriva::test::BusyCores> busyCores;
     if (starved) {

@@ -2,6 +2,7 @@
 // `cat > file` and a small Qt text window, also while they read their keys
 // late. What arrives must be exactly what was typed, and the keyboard mapping
 // must be back as it was afterwards, even after copies that were killed.
+#include "keyboard_output.h"
 #include "linux_utils.h"
 #include "typing_targets.h"
 #include "x11/error_trap.h"
@@ -62,7 +63,7 @@ class X11Typing : public ::testing::TestWithParam<TextCase> {
 protected:
     static void SetUpTestSuite() {
         s_originalMapping = new std::vector<KeySym>(keyboardMapping());
-        s_keyboard = new scriva::LinuxUtils();
+        s_keyboard = new scriva::KeyboardOutput(std::make_unique<scriva::LinuxUtils>());
         s_xterm = new TypingTarget(TypingTarget::Kind::XTerm, QStringLiteral(SCRIVA_TEXT_WINDOW));
         s_qtWindow = new TypingTarget(TypingTarget::Kind::QtWindow, QStringLiteral(SCRIVA_TEXT_WINDOW));
     }
@@ -74,7 +75,7 @@ protected:
     }
 
     static inline std::vector<KeySym>* s_originalMapping = nullptr;
-    static inline scriva::LinuxUtils* s_keyboard = nullptr;
+    static inline scriva::KeyboardOutput* s_keyboard = nullptr;
     static inline TypingTarget* s_xterm = nullptr;
     static inline TypingTarget* s_qtWindow = nullptr;
 };
@@ -107,27 +108,22 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"MixedAtFiveMs", mixedText(), 5}),
     [](const auto& param) { return std::string(param.param.name); });
 
-TEST(X11Keyboard, TwoTextsAtOnceBothArriveWhole) {
-    // Calls are not serialised; interleaving is the caller's business, but no
-    // character may be lost or changed while two texts share the keycodes.
+TEST(X11Keyboard, TwoTextsAtOnceArriveWholeOneAfterTheOther) {
+    // Two texts asked for at once (a session that ended still typing, and the
+    // next one's first text) take turns: neither is mixed into the other.
     TypingTarget target(TypingTarget::Kind::QtWindow, QStringLiteral(SCRIVA_TEXT_WINDOW));
     ASSERT_TRUE(target.ready());
     ASSERT_TRUE(target.focus());
     const auto mappingBefore = keyboardMapping();
     {
-        scriva::LinuxUtils keyboard;
+        scriva::KeyboardOutput keyboard(std::make_unique<scriva::LinuxUtils>());
         const QString first = QString::fromUtf8("नमस्ते दुनिया 😀 ");
         const QString second = QString::fromUtf8("hello ज्ञान world ");
         auto a = keyboard.typeText(first, 3);
         auto b = keyboard.typeText(second, 4);
         scriva::test::run(std::move(a));
         scriva::test::run(std::move(b));
-        const QString received = target.waitFor(QString(first.size() + second.size(), u'?'), 1500);
-        QString sortedReceived = received;
-        QString sortedExpected = first + second;
-        std::sort(sortedReceived.begin(), sortedReceived.end());
-        std::sort(sortedExpected.begin(), sortedExpected.end());
-        EXPECT_TRUE(sortedReceived == sortedExpected) << "received: " << received.toStdString();
+        EXPECT_EQ(target.waitFor(first + second).toStdString(), (first + second).toStdString());
     }
     // Destroying the keyboard puts the mapping back at once.
     EXPECT_EQ(keyboardMapping(), mappingBefore);
@@ -169,7 +165,7 @@ TEST_P(LateReader, GetsExactlyWhatWasTyped) {
             stops.push_back(std::move(timer));
         }
     }
-    scriva::LinuxUtils keyboard;
+    scriva::KeyboardOutput keyboard(std::make_unique<scriva::LinuxUtils>());
     scriva::test::run(keyboard.typeText(first, c.speed));
     scriva::test::run(keyboard.typeText(second, c.speed));
     scriva::test::spinUntil([&] { return std::none_of(stops.begin(), stops.end(), [](const auto& t) { return t->isActive(); }); },
@@ -201,7 +197,7 @@ TEST(X11Keyboard, CapsLockChangesNothingAndStaysOn) {
     ASSERT_TRUE(capsLocked());
     const QString text = QStringLiteral("Hello World, abc XYZ ñ ß é ");
     {
-        scriva::LinuxUtils keyboard;
+        scriva::KeyboardOutput keyboard(std::make_unique<scriva::LinuxUtils>());
         scriva::test::run(keyboard.typeText(text, 2));
         EXPECT_EQ(target.waitFor(text).toStdString(), text.toStdString());
         // Put back when the text ends, through another connection than this test's.
@@ -229,7 +225,7 @@ TEST(X11Keyboard, CopiesKilledWhileTypingLeaveNothingThatBreaksTheNext) {
     }
     EXPECT_NE(keyboardMapping(), mappingBefore);  // what the killed copies left
     {
-        scriva::LinuxUtils keyboard;
+        scriva::KeyboardOutput keyboard(std::make_unique<scriva::LinuxUtils>());
         ASSERT_FALSE(keyboard.typingUnavailable().has_value());
         const QString text = mixedText();
         target.clear();

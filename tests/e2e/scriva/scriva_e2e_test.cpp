@@ -311,6 +311,47 @@ TEST_F(ScrivaE2eTest, LogoutThroughTheDialogForgetsTheNumberAndLeavesItInTheFiel
     EXPECT_TRUE(spinUntil([&] { return savedNumber() == m_mobile; }));
 }
 
+// Signing out while a text is still being typed ends that text as before (it
+// goes on where it began), and signing in again types the next text at once:
+// the program has one keyboard, which the new session shares, not a second
+// one that would find every spare keycode still claimed.
+TEST_F(ScrivaE2eTest, SigningOutMidTextAndInAgainTypesBothTextsWholeInOrder) {
+    phone({QStringLiteral("register")});
+    saveNumber();
+    startScriva();
+    ASSERT_TRUE(waitForColour(kCorner, kHomePage));
+    const QString typed = m_dir.filePath(QStringLiteral("typed"));
+    startTypingTarget(typed);
+    const auto received = [&] { return fileText(typed); };
+    const auto focusTarget = [&] { focusWindowTitled(QFileInfo(typed).fileName()); };
+    phone({QStringLiteral("state"), QStringLiteral("connectCom")});
+    ASSERT_TRUE(waitForRecord("Typing Mood", "Online")) << record().dump();
+    focusTarget();
+
+    const QString longText = QStringLiteral("एक लंबा वाक्य जो धीरे धीरे टाइप होता है, and some English as well 😀 ") +
+                             QStringLiteral("क्षत्रिय ज्ञान श्री द्वार हिन्दी स्त्री, फिर से एक लंबा वाक्य ") +
+                             QStringLiteral("that goes on for a while longer than signing out and in again takes.");
+    phone({QStringLiteral("say"), longText});
+    ASSERT_TRUE(spinUntil([&] { return received().size() > 5; }, 20s));
+
+    click(kLogoutButton);
+    ASSERT_TRUE(waitForColour(kLogoutYes, kYesRed)) << "the logout dialog opens";
+    click(kLogoutYes);
+    ASSERT_TRUE(waitForColour(kCorner, kLoginPage)) << "logout opens the login screen";
+    EXPECT_LT(received().size(), longText.size()) << "the text ended before the sign-out";
+    click(kLoginButton);
+    ASSERT_TRUE(waitForColour(kCorner, kHomePage)) << "Login signs in again";
+    phone({QStringLiteral("state"), QStringLiteral("connectCom")});
+    ASSERT_TRUE(waitForRecord("Typing Mood", "Online")) << record().dump();
+
+    focusTarget();
+    const QString next = QStringLiteral("दूसरा वाक्य, after signing in again");
+    phone({QStringLiteral("say"), next});
+    const QString expected = longText + u' ' + next + u' ';
+    EXPECT_TRUE(spinUntil([&] { return received() == expected; }, 60s)) << received().toStdString();
+    EXPECT_TRUE(spinUntil([&] { return !record().contains("text"); }));
+}
+
 TEST_F(ScrivaE2eTest, OnTheHomeScreenASecondStartLeavesOneWindowAndACloseRequestWritesOfflineAndEnds) {
     phone({QStringLiteral("register")});
     saveNumber();

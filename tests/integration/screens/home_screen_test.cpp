@@ -295,9 +295,13 @@ TEST_F(HomeScreenLive, TypingUnavailableBoxFollowsTheKeyboard) {
         const auto& reason = reports[i];
         SCOPED_TRACE(reason ? reason->titleKey.toStdString() : std::string("typing works"));
         if (i > 0) keyboard->setTypingUnavailable(reason);
-        EXPECT_TRUE(spinUntil([&] { return box->isVisible() == reason.has_value(); }));
-        if (!reason) continue;
         const LocalizationService& catalogue = LocalizationService::instance();
+        // The keyboard tells of a change from the event loop.
+        EXPECT_TRUE(spinUntil([&] {
+            return box->isVisible() == reason.has_value() &&
+                   (!reason || title->property("text").toString() == catalogue.getTranslatedValue(reason->titleKey));
+        }));
+        if (!reason) continue;
         EXPECT_EQ(title->property("text").toString(), catalogue.getTranslatedValue(reason->titleKey));
         EXPECT_EQ(content->property("text").toString(), catalogue.getTranslatedValue(reason->contentKey));
     }

@@ -5,6 +5,7 @@
 #include "keyboard_output.h"
 #include "linux_utils.h"
 #include "typing_targets.h"
+#include "x11/connection.h"
 #include "x11/error_trap.h"
 
 #include "run_task.h"
@@ -262,6 +263,41 @@ TEST(X11Keyboard, XErrorsAreTrappedPerConnection) {
     EXPECT_EQ(outsideErrors, 1);
     XCloseDisplay(typist);
     XSetErrorHandler(previous);
+}
+
+// The keyboard listens on the root window (programs answer its pings there),
+// so every window another program moves sends it an event. They are read as
+// they come, while nothing is typed too: after 20,000 moves the connection
+// holds none of them, and the next text's landing check has no backlog to
+// work through on the UI thread.
+TEST(X11Keyboard, EventsAreReadWhileIdleAndLeaveNoBacklog) {
+    scriva::LinuxUtils keyboard;
+    ASSERT_FALSE(keyboard.typingUnavailable().has_value());
+    const std::shared_ptr<scriva::x11::Connection> connection = keyboard.connection();
+    ASSERT_TRUE(connection);
+
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;  // moved by its program alone, not by a window manager
+    const Window mover = XCreateWindow(other, DefaultRootWindow(other), 0, 0, 20, 20, 0, CopyFromParent, InputOutput,
+                                       CopyFromParent, CWOverrideRedirect, &attributes);
+    XMapWindow(other, mover);
+    XSync(other, False);
+    constexpr int moves = 20000;
+    int seen = 0;
+    const int handler = connection->addEventHandler([&](const XEvent& event) {
+        if (event.type == ConfigureNotify && event.xconfigure.window == mover) ++seen;
+    });
+    for (int i = 1; i <= moves; ++i) XMoveWindow(other, mover, i % 200, i % 150);
+    XSync(other, False);
+
+    EXPECT_TRUE(scriva::test::spinUntil([&] { return seen == moves; }, std::chrono::seconds(30)))
+        << seen << " of " << moves << " moves read";
+    EXPECT_EQ(XEventsQueued(connection->display(), QueuedAfterReading), 0);
+    connection->removeEventHandler(handler);
+    XDestroyWindow(other, mover);
+    XCloseDisplay(other);
 }
 
 TEST(X11Keyboard, WaylandSessionIsRefusedEvenWithADisplay) {

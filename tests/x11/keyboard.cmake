@@ -53,4 +53,5 @@ add_dependencies(keyboard_paste_x11 scriva_text_window)
 scriva_set_warnings(keyboard_paste_x11)
 add_test(NAME keyboard_paste_x11
   COMMAND bash ${CMAKE_SOURCE_DIR}/tests/fixtures/x11/with-xvfb.sh $<TARGET_FILE:keyboard_paste_x11>)
-set_tests_properties(keyboard_paste_x11 PROPERTIES LABELS x11 TIMEOUT 300)
+# A GUI application: the paster's answers to this program's own clipboard reads are tested too.
+set_tests_properties(keyboard_paste_x11 PROPERTIES LABELS x11 TIMEOUT 300 ENVIRONMENT SCRIVA_TEST_GUI=1)

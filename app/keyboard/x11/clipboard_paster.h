@@ -3,24 +3,32 @@
 // The interface, not this file: a quoted include looks beside this file first.
 #include "../clipboard_paster.h"
 
+#include <QThread>
+
 #include <memory>
+#include <vector>
 
 namespace scriva::x11 {
 
-// Pastes through the X selections, on a connection of its own and a hidden
-// window that owns CLIPBOARD (and PRIMARY, for xterm) while the text waits
-// to be read. Its events are read on the Qt event loop.
-//
-// What the selections held before is copied, format by format, and offered
-// again by this window once the text is read (the previous owner gives up
-// when the selection is taken, and most programs, xclip too, exit or forget
-// their copy then). So after a paste this object keeps serving the user's
-// clipboard for as long as it owns it: until someone copies something new,
-// or this object goes away.
+namespace detail {
+class PasteAnswer;
+struct Selections;
+}  // namespace detail
+
+// Pastes through the X selections. The selections are served on a thread of
+// their own, over a connection of their own (SelectionServer): no program's
+// clipboard read, this program's own included (Qt's reads wait), ever waits
+// on the UI thread. A paste copies what the selections held
+// (SelectionSnapshot), offers the text, presses the shortcut the focused
+// program understands (paste_keys.h), and puts the old content back once the
+// text was read: served by this paster from then on, for as long as it owns
+// the selections.
 class X11ClipboardPaster final : public ClipboardPaster {
 public:
     // Null without an X display, or where the display lacks XTest.
     static std::unique_ptr<X11ClipboardPaster> open();
+    // Ends a paste under way (it counts as unread) and closes the connection:
+    // the server gives up our selections with it.
     ~X11ClipboardPaster() override;
     X11ClipboardPaster(const X11ClipboardPaster&) = delete;
     X11ClipboardPaster& operator=(const X11ClipboardPaster&) = delete;
@@ -30,14 +38,13 @@ public:
     // a clipboard manager that reads the new clipboard does not count.
     QCoro::Task<PasteOutcome> paste(QString text, std::chrono::milliseconds deadline) override;
 
-    struct State;
-
 private:
-    explicit X11ClipboardPaster(std::shared_ptr<State> state);
+    class Thread;
+    X11ClipboardPaster(std::unique_ptr<Thread> thread, std::shared_ptr<detail::Selections> selections);
 
-    // Pastes in progress hold it weakly: one that resumes after this object
-    // is gone touches nothing.
-    std::shared_ptr<State> m_state;
+    std::unique_ptr<Thread> m_thread;
+    std::shared_ptr<detail::Selections> m_selections;  // let go of on the selections' thread only
+    std::vector<std::weak_ptr<detail::PasteAnswer>> m_waiting;
 };
 
 }  // namespace scriva::x11

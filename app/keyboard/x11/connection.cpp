@@ -68,11 +68,17 @@ void Connection::readEvents() {
     if (any) emit eventsRead();
 }
 
+void Connection::end() {
+    m_ended = true;
+    emit eventsRead();
+}
+
 int Connection::eventsWaiting() const { return XEventsQueued(m_display, QueuedAlready); }
 
 QCoro::Task<bool> Connection::waitUntil(std::function<bool()> done, std::chrono::steady_clock::time_point deadline) {
     using Clock = std::chrono::steady_clock;
     for (;;) {
+        if (m_ended) co_return false;
         readEvents();
         if (done()) co_return true;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());

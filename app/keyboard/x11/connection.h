@@ -53,8 +53,14 @@ public:
     int eventsWaiting() const;
 
     // Waits, reading events, until done() holds or the deadline passes;
-    // false at the deadline.
+    // false at the deadline, or when the connection ends meanwhile. The
+    // caller holds the connection while it waits.
     QCoro::Task<bool> waitUntil(std::function<bool()> done, std::chrono::steady_clock::time_point deadline);
+
+    // Ends every wait at once, and those to come: the connection's owner
+    // is letting it go.
+    void end();
+    bool ended() const { return m_ended; }
 
 signals:
     // Events were handed out.
@@ -68,6 +74,7 @@ private:
     std::unordered_map<std::string, unsigned long> m_atoms;
     std::vector<std::pair<int, EventHandler>> m_handlers;
     int m_nextHandler = 1;
+    bool m_ended = false;
     QSocketNotifier m_notifier;
     QMetaObject::Connection m_beforeSleep;
 };

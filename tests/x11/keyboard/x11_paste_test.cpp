@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -271,6 +273,27 @@ TEST(X11Paste, AnotherProgramReadingTheTextIsNoRead) {
     EXPECT_EQ(readSelection("clipboard", QStringLiteral("STRING")), std::nullopt);
     EXPECT_EQ(scriva::test::run(std::move(paste), 60s), PasteOutcome::Deadline);
     EXPECT_EQ(ownerOf("clipboard"), static_cast<Window>(None));
+}
+
+// The program's own text fields read the clipboard through Qt, which waits
+// for the owner's answer on the UI thread. The paster answers from a thread
+// of its own: such a read gets the text while a paste offers it, and what
+// the clipboard held before once it is put back.
+TEST(X11Paste, TheProgramsOwnClipboardReadsAreAnsweredWhileThePasterOwnsIt) {
+    ASSERT_TRUE(qobject_cast<QGuiApplication*>(QCoreApplication::instance())) << "needs SCRIVA_TEST_GUI";
+    SilentWindow window("Plain");
+    ASSERT_TRUE(window.focused());
+    ASSERT_TRUE(selectionsEmpty());
+    Xclips xclips;
+    xclips.offer({"clipboard", QStringLiteral("UTF8_STRING"), QByteArray("held before")});
+    const auto paster = X11ClipboardPaster::open();
+    ASSERT_NE(paster, nullptr);
+    auto paste = paster->paste(pastedText(), 3s);
+    ASSERT_TRUE(spinUntil([] { return readSelection("clipboard", QStringLiteral("UTF8_STRING")) == pastedText().toUtf8(); },
+                          20s));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), pastedText());
+    scriva::test::run(std::move(paste), 60s);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("held before"));
 }
 
 // A paster that goes away while its paste waits: the paste ends, and

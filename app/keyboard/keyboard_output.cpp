@@ -3,7 +3,6 @@
 #include "keyboard_log.h"
 
 #include <QCoro/QCoroSignal>
-#include <QPointer>
 
 #include <deque>
 
@@ -136,7 +135,6 @@ bool KeyboardOutput::typingPaused() const { return m_shared->control->paused; }
 bool KeyboardOutput::restWaiting() const { return m_shared->control->restWaiting; }
 void KeyboardOutput::setTextInsertion(TextInsertion insertion) { m_shared->insertion = insertion; }
 TextInsertion KeyboardOutput::textInsertion() const { return m_shared->insertion; }
-KeyboardPlatform& KeyboardOutput::platform() { return *m_shared->platform; }
 
 void KeyboardOutput::typeRestHere() {
     if (!m_shared->control->restWaiting) return;

@@ -74,8 +74,6 @@ public:
     // character, and those waiting for their turn do not start.
     void stop();
 
-    KeyboardPlatform& platform();
-
 signals:
     // What typingUnavailable() answers has changed (told from the event loop).
     void typingUnavailableChanged();

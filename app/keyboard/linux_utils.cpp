@@ -58,7 +58,12 @@ std::shared_ptr<KeyEventSink> LinuxUtils::keySink() {
 }
 
 std::shared_ptr<ClipboardPaster> LinuxUtils::paster() {
-    if (!m_paster && m_typist) m_paster = x11::X11ClipboardPaster::open();
+    // Tried once: a display that cannot paste now will not later.
+    if (!m_pasterTried && m_typist) {
+        m_pasterTried = true;
+        m_paster = x11::X11ClipboardPaster::open();
+        if (!m_paster) qCWarning(lcKeyboard) << "Texts cannot be pasted on this display: they are typed";
+    }
     return m_paster;
 }
 

@@ -46,6 +46,7 @@ private:
     std::shared_ptr<x11::Connection> m_connection;
     std::shared_ptr<x11::SpareKeycodeTypist> m_typist;
     std::shared_ptr<ClipboardPaster> m_paster;
+    bool m_pasterTried = false;
     bool m_noFreeKeycode = false;
     std::chrono::steady_clock::time_point m_triedAt{};
 };

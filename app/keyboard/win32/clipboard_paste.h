@@ -7,13 +7,7 @@
 // something meanwhile. Qt-free, so that it builds with MinGW and runs under
 // Wine. Windows only.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "windows_api.h"
 
 #include <cstddef>
 #include <functional>

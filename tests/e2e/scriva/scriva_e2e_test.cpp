@@ -132,6 +132,18 @@ protected:
                  QStringLiteral("windowfocus"), QStringLiteral("--sync")});
     }
 
+    // Signed in with the saved number, an xterm that writes what it receives
+    // to typed, and the phone connected.
+    void startConnected(const QString& typed) {
+        phone({QStringLiteral("register")});
+        saveNumber();
+        startScriva();
+        ASSERT_TRUE(waitForColour(kCorner, kHomePage));
+        startTypingTarget(typed);
+        phone({QStringLiteral("state"), QStringLiteral("connectCom")});
+        ASSERT_TRUE(waitForRecord("Typing Mood", "Online")) << record().dump();
+    }
+
     bool waitForExit(QProcess& process) {
         return spinUntil([&] { return process.state() == QProcess::NotRunning; }, 20s);
     }
@@ -220,14 +232,8 @@ TEST_F(ScrivaE2eTest, SignsInThenTypesWhatThePhoneDictatesAndFollowsThePhone) {
 // waits in the record, and while Ctrl is held (before the text, or in its
 // middle) nothing is typed as a shortcut; each time it then arrives once, whole.
 TEST_F(ScrivaE2eTest, ATextWaitsForAFocusedWindowAndForHeldKeysThenArrivesOnce) {
-    phone({QStringLiteral("register")});
-    saveNumber();
-    startScriva();
-    ASSERT_TRUE(waitForColour(kCorner, kHomePage));
     const QString typed = m_dir.filePath(QStringLiteral("typed"));
-    startTypingTarget(typed);
-    phone({QStringLiteral("state"), QStringLiteral("connectCom")});
-    ASSERT_TRUE(waitForRecord("Typing Mood", "Online")) << record().dump();
+    ASSERT_NO_FATAL_FAILURE(startConnected(typed));
 
     const auto received = [&] {
         QFile file(typed);
@@ -316,16 +322,10 @@ TEST_F(ScrivaE2eTest, LogoutThroughTheDialogForgetsTheNumberAndLeavesItInTheFiel
 // the program has one keyboard, which the new session shares, not a second
 // one that would find every spare keycode still claimed.
 TEST_F(ScrivaE2eTest, SigningOutMidTextAndInAgainTypesBothTextsWholeInOrder) {
-    phone({QStringLiteral("register")});
-    saveNumber();
-    startScriva();
-    ASSERT_TRUE(waitForColour(kCorner, kHomePage));
     const QString typed = m_dir.filePath(QStringLiteral("typed"));
-    startTypingTarget(typed);
+    ASSERT_NO_FATAL_FAILURE(startConnected(typed));
     const auto received = [&] { return fileText(typed); };
     const auto focusTarget = [&] { focusWindowTitled(QFileInfo(typed).fileName()); };
-    phone({QStringLiteral("state"), QStringLiteral("connectCom")});
-    ASSERT_TRUE(waitForRecord("Typing Mood", "Online")) << record().dump();
     focusTarget();
 
     const QString longText = QStringLiteral("एक लंबा वाक्य जो धीरे धीरे टाइप होता है, and some English as well 😀 ") +

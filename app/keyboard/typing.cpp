@@ -54,16 +54,16 @@ std::vector<TypedCharacter> splitIntoTypedCharacters(QStringView text) {
     return characters;
 }
 
-bool UnitKeyEventSink::sendCharacter(const TypedCharacter& character) {
+KeysSent UnitKeyEventSink::sendCharacter(const TypedCharacter& character) {
     bool first = true;
     for (const char16_t unit : character.utf16()) {
         // Refused before anything went in: the whole character is sent again later.
         // Once a unit is in, the rest follows whatever the answers.
-        if (!sendUnitKey(unit, false) && first) return false;
+        if (!sendUnitKey(unit, false) && first) return KeysSent::Refused;
         sendUnitKey(unit, true);
         first = false;
     }
-    return true;
+    return KeysSent::Yes;
 }
 
 std::chrono::milliseconds pauseAfterCharacter(double typingSpeed) {
@@ -147,11 +147,13 @@ QCoro::Task<> typeText(std::shared_ptr<KeyEventSink> sink, QString text, double 
             if (!block) {
                 delay = sink->delayBefore(all.subspan(i));
                 if (delay <= std::chrono::milliseconds(0)) {
-                    if (sink->sendCharacter(characters[i])) {
+                    const KeysSent sent = sink->sendCharacter(characters[i]);
+                    if (sent == KeysSent::Yes) {
                         gate.sent();
                         break;
                     }
-                    gate.refused();
+                    // A target that moved is looked at again, after the events that moved it.
+                    if (sent == KeysSent::Refused) gate.refused();
                 }
             }
             co_await wait(block || delay <= std::chrono::milliseconds(0) ? kBlockedRecheck : delay);

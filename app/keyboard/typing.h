@@ -33,6 +33,13 @@ struct TypedCharacter {
 // The text's characters in typing order. U+0000 is left out: nothing is typed for it.
 std::vector<TypedCharacter> splitIntoTypedCharacters(QStringView text);
 
+// What became of a character's key events.
+enum class KeysSent {
+    Yes,          // they went out
+    Refused,      // the system took none of them: the character is sent again later
+    TargetMoved,  // not sent: where they would go changed since blockedNow() looked
+};
+
 // Where typed characters go: a platform's synthesised key events. Every call
 // is synchronous; the typing routine does all the waiting.
 class KeyEventSink {
@@ -57,9 +64,9 @@ public:
     // be told. Asked right after blockedNow() found nothing in the way.
     virtual std::uint64_t focusedWindow() { return 0; }
 
-    // Sends the key events of one character; false when the system took
-    // none of them (the character is then sent again later).
-    virtual bool sendCharacter(const TypedCharacter& character) = 0;
+    // Sends the key events of one character, unless they would no longer go
+    // where blockedNow() saw they would.
+    virtual KeysSent sendCharacter(const TypedCharacter& character) = 0;
 
     // A text begins, before anything of it is asked or sent; and it has
     // ended (completed, failed or dropped): the same characters that
@@ -72,7 +79,7 @@ public:
 // character is sent as key-down then key-up, high surrogate first.
 class UnitKeyEventSink : public KeyEventSink {
 public:
-    bool sendCharacter(const TypedCharacter& character) final;
+    KeysSent sendCharacter(const TypedCharacter& character) final;
 
 protected:
     // False when the system did not insert the event.

@@ -22,7 +22,7 @@ namespace {
 // Prints each text, whole, once it has been typed.
 class PrintingSink : public KeyEventSink {
 public:
-    bool sendCharacter(const TypedCharacter&) override { return true; }
+    KeysSent sendCharacter(const TypedCharacter&) override { return KeysSent::Yes; }
     void textEnded(std::span<const TypedCharacter> text) override {
         std::u16string units;
         for (const TypedCharacter& character : text) units += character.utf16();

@@ -51,6 +51,16 @@ std::optional<TypingBlock> LandingCheck::whyKeysWouldNotLand() {
     return std::nullopt;
 }
 
+bool LandingCheck::stillLands() {
+    Display* display = m_connection->display();
+    ErrorTrap trap(display);
+    if (m_lastFocus == 0 || focusWindow(display) != m_lastFocus) return false;
+    XkbStateRec state{};
+    if (XkbGetState(display, XkbUseCoreKbd, &state) != Success) return false;
+    m_baseModifiers = state.base_mods;
+    return (m_baseModifiers & ~LockMask) == 0;
+}
+
 unsigned long LandingCheck::pingWindowOf(unsigned long window) {
     // The first window on the way up to the root whose WM_PROTOCOLS name _NET_WM_PING.
     Display* display = m_connection->display();

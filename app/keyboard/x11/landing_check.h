@@ -27,6 +27,10 @@ public:
     // focus is one of this process's own windows (OwnWindow); a modifier
     // other than Caps Lock is down (ModifierHeld). Nothing when it would land.
     std::optional<TypingBlock> whyKeysWouldNotLand();
+    // Whether keys sent now still go where whyKeysWouldNotLand() last found
+    // they would land: the same focus window, and no modifier held, asked of
+    // the server now (while it is grabbed, say).
+    bool stillLands();
 
     // Of the focus window that whyKeysWouldNotLand() last looked at: its
     // top-level window, its program (0: unknown, or on another computer) and

@@ -144,17 +144,24 @@ std::optional<TypingBlock> SpareKeycodeTypist::blockedNow() {
     return block;
 }
 
-bool SpareKeycodeTypist::sendCharacter(const TypedCharacter& character) {
+KeysSent SpareKeycodeTypist::sendCharacter(const TypedCharacter& character) {
     Display* display = m_connection->display();
     ErrorTrap trap(display);
     const KeymapLayout::Place* place = m_layout.placeOf(KeymapLayout::keysymFor(character));
-    if (!place) return false;  // delayBefore answers zero only for mapped characters
+    if (!place) return KeysSent::Refused;  // delayBefore answers zero only for mapped characters
+    XGrabServer(display);
+    if (!m_landing.stillLands()) {
+        XUngrabServer(display);
+        XFlush(display);
+        return KeysSent::TargetMoved;
+    }
     m_lockedState.lockFor(place->group, place->level, place->keyGroups);
     XTestFakeKeyEvent(display, place->keycode, True, CurrentTime);
     XTestFakeKeyEvent(display, place->keycode, False, CurrentTime);
+    XUngrabServer(display);
     XFlush(display);
     noteSent();
-    return true;
+    return KeysSent::Yes;
 }
 
 void SpareKeycodeTypist::noteSent() {

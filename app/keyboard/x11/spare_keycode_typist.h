@@ -55,7 +55,11 @@ public:
     // blockedNow() looked at: the window manager's frame where there is one.
     std::uint64_t focusedWindow() override { return m_landing.focusTopLevel(); }
     std::chrono::milliseconds delayBefore(std::span<const TypedCharacter> upcoming) override;
-    bool sendCharacter(const TypedCharacter& character) override;
+    // Sent while the server runs no other client's requests, and only while
+    // the focus is still where blockedNow() saw it and no modifier is held:
+    // a click or a focus change that comes meanwhile cannot take the keys
+    // elsewhere, nor a key pressed make them a shortcut.
+    KeysSent sendCharacter(const TypedCharacter& character) override;
     void textEnded(std::span<const TypedCharacter> text) override;
 
 private:

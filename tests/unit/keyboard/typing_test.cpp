@@ -176,6 +176,29 @@ TEST(Typing, PausesWhileBlockedOrRefusedAndGoesOnWithTheSameCharacter) {
                                      .arg(int(TypingBlock::KeysRefused)));
 }
 
+// A sink that finds, as it sends, that the target has moved since its
+// landing check (X11: a click between the check and the key) sends nothing:
+// the routine looks again and goes on with that very character, and it is
+// no pause to tell of.
+TEST(Typing, ATargetThatMovedBeforeTheKeyIsLookedAtAgainAndNothingIsLost) {
+    class MovingSink : public scriva::KeyEventSink {
+    public:
+        QStringList log;
+        int movesLeft = 2;
+        scriva::KeysSent sendCharacter(const scriva::TypedCharacter& character) override {
+            if (character.codePoint() == U'b' && movesLeft-- > 0) return scriva::KeysSent::TargetMoved;
+            log << QString::fromStdU16String(std::u16string(character.utf16()));
+            return scriva::KeysSent::Yes;
+        }
+    };
+    auto sink = std::make_shared<MovingSink>();
+    std::vector<std::optional<scriva::TypingBlock>> heard;
+    scriva::test::run(scriva::typeText(sink, "abc", 0, scriva::waitPrecisely,
+                                       [&](std::optional<scriva::TypingBlock> block) { heard.push_back(block); }));
+    EXPECT_EQ(sink->log.join(QString()), "abc");
+    EXPECT_TRUE(heard.empty());
+}
+
 TEST(Typing, ASecondUnitRefusedAfterTheFirstWentInIsNotSentAgain) {
     // Half a surrogate pair cannot be taken back: the rest follows, once.
     auto sink = std::make_shared<RecordingSink>();

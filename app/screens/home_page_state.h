@@ -14,7 +14,8 @@ namespace scriva {
 
 // The home screen's view model: the fields it shows and what its controls do,
 // over the session (HomeSession) it starts when the screen is shown and ends
-// when the screen goes. Its own are the window's part: the pulse of the
+// when the screen goes. The session speaks in states; this
+// puts them into words. Its own are the window's part: the pulse of the
 // connection indicator, which stops while nobody sees it, minimising once
 // the phone connects, and a close request, answered once "offline" is
 // written. It makes no request of its own.
@@ -45,14 +46,24 @@ public:
                   QObject* parent = nullptr);
     ~HomePageState() override;
 
+    // The words for a session's states, as the screen and the tray say them.
+    static QString statusWords(Connection connection);
+    static QString detailWords(StatusDetail detail);
+    static QString blockWords(TypingBlock block);
+    static QString unavailableTitle(const TypingUnavailable& reason);
+    static QString unavailableText(const TypingUnavailable& reason);
+
     QString mobileNumber() const { return m_mobileNumber; }
-    QString statusText() const { return m_fields.statusText; }
-    QString statusDetail() const { return m_fields.statusDetail; }
-    bool isConnected() const { return m_fields.isConnected; }
+    const HomeFields& fields() const { return m_fields; }
+    QString statusText() const { return statusWords(m_fields.connection); }
+    // The status detail, and why a dictated text waits (empty while none does).
+    QString statusDetail() const { return detailWords(m_fields.statusDetail); }
+    QString typingBlockedNotice() const;
+    bool isConnected() const { return m_fields.isConnected(); }
     double typingSpeed() const { return m_fields.typingSpeed; }
-    QString typingUnavailableTitle() const { return m_fields.typingUnavailableTitle; }
-    QString typingUnavailableText() const { return m_fields.typingUnavailableText; }
-    QString typingBlockedNotice() const { return m_fields.typingBlockedNotice; }
+    // The box that says why nothing can be typed here; empty while typing works.
+    QString typingUnavailableTitle() const;
+    QString typingUnavailableText() const;
     bool typingPaused() const { return m_fields.typingPaused; }
     bool pasting() const { return m_fields.pasting; }
     bool restWaiting() const { return m_fields.restWaiting; }

@@ -22,33 +22,37 @@ QUrl screenQml(const char* name) {
     return QUrl(QStringLiteral("qrc:/Scriva/Screens/%1.qml").arg(QLatin1String(name)));
 }
 
-// The tray follows the home screen: the phone, whether a dictated text can
-// be typed, and the user's say over typing, which its menu gives.
+// The tray follows the home screen's states (the phone, whether a dictated
+// text can be typed, and the user's say over typing, which its menu gives),
+// in the home screen's words.
 void followHomeInTray(DesktopPresence* presence, HomePageState* home) {
     if (!presence) return;
     auto restWaited = std::make_shared<bool>(false);
     const auto show = [presence, home, restWaited] {
-        if (const QString unavailable = home->typingUnavailableTitle(); !unavailable.isEmpty()) {
-            presence->setPresence(SessionPresence::TypingImpossible, unavailable);
-        } else if (home->typingPaused()) {
+        const HomeFields& fields = home->fields();
+        const QString blocked = fields.typingBlock ? HomePageState::blockWords(*fields.typingBlock) : QString();
+        if (fields.typingUnavailable) {
+            presence->setPresence(SessionPresence::TypingImpossible,
+                                  HomePageState::unavailableTitle(*fields.typingUnavailable));
+        } else if (fields.typingPaused) {
             presence->setPresence(SessionPresence::Paused);
-        } else if (home->restWaiting()) {
-            presence->setPresence(SessionPresence::TextWaits, home->typingBlockedNotice());
-        } else if (!home->isConnected()) {
+        } else if (fields.restWaiting) {
+            presence->setPresence(SessionPresence::TextWaits, blocked);
+        } else if (!fields.isConnected()) {
             presence->setPresence(SessionPresence::WaitingForPhone);
-        } else if (const QString blocked = home->typingBlockedNotice(); !blocked.isEmpty()) {
+        } else if (fields.typingBlock) {
             presence->setPresence(SessionPresence::TypingImpossible, blocked);
         } else {
             presence->setPresence(SessionPresence::Connected);
         }
         presence->setTypingControls({.available = true,
-                                     .paused = home->typingPaused(),
-                                     .restWaiting = home->restWaiting(),
-                                     .pasting = home->pasting(),
+                                     .paused = fields.typingPaused,
+                                     .restWaiting = fields.restWaiting,
+                                     .pasting = fields.pasting,
                                      .recentTexts = home->recentTextLabels()});
         // Once per pause of a text, where the desktop shows notifications.
-        if (home->restWaiting() && !*restWaited) presence->notify(home->typingBlockedNotice());
-        *restWaited = home->restWaiting();
+        if (fields.restWaiting && !*restWaited) presence->notify(blocked);
+        *restWaited = fields.restWaiting;
     };
     QPointer<HomePageState> guard(home);
     presence->attachTyping({

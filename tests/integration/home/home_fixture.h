@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "home_page_state.h"
+#include "localization_service.h"
 #include "log_capture.h"
 #include "platform_fakes.h"
 #include "preferences.h"

@@ -2,6 +2,7 @@
 // fields (QR code, detail box, the card's border), and with the real state the
 // speed slider, the logout dialog and why nothing can be typed.
 #include "home_page_state.h"
+#include "localization_service.h"
 #include "platform_fakes.h"
 #include "preferences.h"
 #include "qr_code_item.h"
@@ -72,8 +73,6 @@ TEST(HomeScreenDrawing, FieldsAsShown) {
     HomeTimings timings;
     HomePageState home(QString::fromLatin1(kMobile), {}, nullptr, timings);
     HomeFields fields;
-    fields.statusText = initialStatusText();
-    fields.statusDetail = initialStatusDetail();
     home.showFields(fields);
     ScreenWindow screen("HomePage", &home);
     auto* card = screen.find("statusCard");
@@ -89,29 +88,30 @@ TEST(HomeScreenDrawing, FieldsAsShown) {
     const QImage drawn = screen.grab().copy(QRect(qrTopLeft, QSize(100, 100))).convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(drawn, renderQrCode(QString::fromLatin1(kMobile)));
 
+    // Nothing heard yet: disconnected, and how to connect.
+    EXPECT_EQ(screen.find("statusText")->property("text").toString(), QStringLiteral("Disconnected"));
     EXPECT_TRUE(detail->isVisible());
-    fields.statusDetail.clear();
-    home.showFields(fields);
-    EXPECT_FALSE(detail->isVisible());
+    EXPECT_EQ(screen.find("detailText")->property("text").toString(), QStringLiteral("Please connect from mobile app"));
     EXPECT_TRUE(screen.find("autoConnectBox")->isVisible());
 
     // Why a dictated text waits takes the detail's place while it holds.
-    fields.statusDetail = QStringLiteral("Ready to type...");
-    fields.typingBlockedNotice = QStringLiteral("Release the keys held on the keyboard.");
+    fields.statusDetail = StatusDetail::ReadyToType;
+    fields.typingBlock = TypingBlock::ModifierHeld;
     home.showFields(fields);
     EXPECT_TRUE(detail->isVisible());
-    EXPECT_EQ(screen.find("detailText")->property("text").toString(), fields.typingBlockedNotice);
-    fields.typingBlockedNotice.clear();
+    EXPECT_EQ(screen.find("detailText")->property("text").toString(), QStringLiteral("Release the keys held on the keyboard."));
+    fields.typingBlock.reset();
     home.showFields(fields);
-    EXPECT_EQ(screen.find("detailText")->property("text").toString(), fields.statusDetail);
+    EXPECT_EQ(screen.find("detailText")->property("text").toString(), QString::fromUtf8("🟢 Ready to type..."));
 
     // Why nothing is typed here (a Wayland session), when the keyboard says so.
     EXPECT_FALSE(screen.find("typingUnavailableBox")->isVisible());
-    fields.typingUnavailableTitle = LocalizationService::instance().getTranslatedValue(QStringLiteral("linux_wayland_title"));
-    fields.typingUnavailableText = LocalizationService::instance().getTranslatedValue(QStringLiteral("linux_wayland_content"));
+    fields.typingUnavailable = TypingUnavailable{QStringLiteral("linux_wayland_title"), QStringLiteral("linux_wayland_content")};
     home.showFields(fields);
     EXPECT_TRUE(screen.find("typingUnavailableBox")->isVisible());
-    fields.typingUnavailableTitle.clear();
+    EXPECT_EQ(screen.find("typingUnavailableTitle")->property("text").toString(),
+              LocalizationService::instance().getTranslatedValue(QStringLiteral("linux_wayland_title")));
+    fields.typingUnavailable.reset();
     home.showFields(fields);
 
     struct Row {
@@ -121,7 +121,7 @@ TEST(HomeScreenDrawing, FieldsAsShown) {
     } rows[] = {{false, 0.0, 1.0}, {false, 1.0, 1.0}, {true, 0.0, 0.3}, {true, 0.5, 0.65}, {true, 1.0, 1.0}};
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "connected " << row.connected << ", blink " << row.blink);
-        fields.isConnected = row.connected;
+        fields.connection = row.connected ? Connection::Connected : Connection::Disconnected;
         home.showFields(fields);
         // The pulse's phase: half a period is the way from 0 up to 1.
         home.setBlinkPhase(std::chrono::milliseconds(qRound(row.blink * double(timings.blinkHalfPeriod.count()))));
@@ -132,7 +132,7 @@ TEST(HomeScreenDrawing, FieldsAsShown) {
         EXPECT_EQ(statusColour.green() > statusColour.red(), row.connected);
     }
     // Drawn: the left edge of the card, halfway down, is red while disconnected.
-    fields.isConnected = false;
+    fields.connection = Connection::Disconnected;
     home.showFields(fields);
     const QPoint edge = card->mapToScene(QPointF(1, card->height() / 2)).toPoint();
     const QColor pixel = screen.grab().pixelColor(edge);

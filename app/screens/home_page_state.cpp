@@ -153,6 +153,16 @@ QString HomePageState::typingUnavailableText() const {
     return m_fields.typingUnavailable ? unavailableText(*m_fields.typingUnavailable) : QString();
 }
 
+std::optional<QString> HomePageState::holdNotice() const {
+    // Typing that cannot work at all comes first: a pause or a waiting text
+    // ends, that does not. The box below says the rest.
+    if (m_fields.typingUnavailable) return unavailableTitle(*m_fields.typingUnavailable);
+    if (m_fields.typingBlock) return blockWords(*m_fields.typingBlock);
+    return std::nullopt;
+}
+
+QString HomePageState::detailText() const { return holdNotice().value_or(statusDetail()); }
+
 // ---- what the screen shows ----
 
 void HomePageState::showFields(const HomeFields& fields) {

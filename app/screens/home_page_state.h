@@ -20,6 +20,11 @@ namespace scriva {
 // the phone connects, and a close request, answered once "offline" is
 // written. It makes no request of its own.
 //
+// The detail box and the box below it come from one decision: whatever holds
+// texts back (typing unavailable first, then a pause or a text that waits)
+// takes the detail's place, so that the detail never says "Ready to type..."
+// while the box below says nothing can be typed.
+//
 // Every change of the session's fields emits screenUpdated() once.
 class HomePageState : public QObject {
     Q_OBJECT
@@ -27,7 +32,8 @@ class HomePageState : public QObject {
     QML_UNCREATABLE("made by the screen navigator")
     Q_PROPERTY(QString mobileNumber READ mobileNumber CONSTANT)
     Q_PROPERTY(QString statusText READ statusText NOTIFY screenUpdated)
-    Q_PROPERTY(QString statusDetail READ statusDetail NOTIFY screenUpdated)
+    Q_PROPERTY(QString detailText READ detailText NOTIFY screenUpdated)
+    Q_PROPERTY(bool detailIsNotice READ detailIsNotice NOTIFY screenUpdated)
     Q_PROPERTY(bool isConnected READ isConnected NOTIFY screenUpdated)
     Q_PROPERTY(double typingSpeed READ typingSpeed NOTIFY screenUpdated)
     Q_PROPERTY(double speedSliderFrom READ speedSliderFrom CONSTANT)
@@ -36,7 +42,6 @@ class HomePageState : public QObject {
     Q_PROPERTY(double blinkValue READ blinkValue NOTIFY blinkValueChanged)
     Q_PROPERTY(QString typingUnavailableTitle READ typingUnavailableTitle NOTIFY screenUpdated)
     Q_PROPERTY(QString typingUnavailableText READ typingUnavailableText NOTIFY screenUpdated)
-    Q_PROPERTY(QString typingBlockedNotice READ typingBlockedNotice NOTIFY screenUpdated)
     Q_PROPERTY(bool typingPaused READ typingPaused NOTIFY screenUpdated)
     Q_PROPERTY(bool pasting READ pasting NOTIFY screenUpdated)
     Q_PROPERTY(bool windowShown READ windowShown WRITE setWindowShown NOTIFY windowShownChanged)
@@ -59,6 +64,10 @@ public:
     // The status detail, and why a dictated text waits (empty while none does).
     QString statusDetail() const { return detailWords(m_fields.statusDetail); }
     QString typingBlockedNotice() const;
+    // What the detail box says: what holds texts back, in the notice's
+    // colours, or else the status detail.
+    QString detailText() const;
+    bool detailIsNotice() const { return holdNotice().has_value(); }
     bool isConnected() const { return m_fields.isConnected(); }
     double typingSpeed() const { return m_fields.typingSpeed; }
     // The box that says why nothing can be typed here; empty while typing works.
@@ -106,6 +115,8 @@ signals:
     void loginScreenRequested(const QString& mobileNumber);
 
 private:
+    // What holds texts back, in words, when anything does.
+    std::optional<QString> holdNotice() const;
     QCoro::Task<> logout();
     void minimiseIfStillConnected();
     void holdPulse();

@@ -30,28 +30,15 @@ void followHomeInTray(DesktopPresence* presence, HomePageState* home) {
     auto restWaited = std::make_shared<bool>(false);
     const auto show = [presence, home, restWaited] {
         const HomeFields& fields = home->fields();
-        const QString blocked = fields.typingBlock ? HomePageState::blockWords(*fields.typingBlock) : QString();
-        if (fields.typingUnavailable) {
-            presence->setPresence(SessionPresence::TypingImpossible,
-                                  HomePageState::unavailableTitle(*fields.typingUnavailable));
-        } else if (fields.typingPaused) {
-            presence->setPresence(SessionPresence::Paused);
-        } else if (fields.restWaiting) {
-            presence->setPresence(SessionPresence::TextWaits, blocked);
-        } else if (!fields.isConnected()) {
-            presence->setPresence(SessionPresence::WaitingForPhone);
-        } else if (fields.typingBlock) {
-            presence->setPresence(SessionPresence::TypingImpossible, blocked);
-        } else {
-            presence->setPresence(SessionPresence::Connected);
-        }
+        const TrayPresence tray = trayPresenceFor(*home);
+        presence->setPresence(tray.presence, tray.reason);
         presence->setTypingControls({.available = true,
                                      .paused = fields.typingPaused,
                                      .restWaiting = fields.restWaiting,
                                      .pasting = fields.pasting,
                                      .recentTexts = home->recentTextLabels()});
         // Once per pause of a text, where the desktop shows notifications.
-        if (fields.restWaiting && !*restWaited) presence->notify(blocked);
+        if (fields.restWaiting && !*restWaited) presence->notify(home->typingBlockedNotice());
         *restWaited = fields.restWaiting;
     };
     QPointer<HomePageState> guard(home);
@@ -75,6 +62,18 @@ void followHomeInTray(DesktopPresence* presence, HomePageState* home) {
 }
 
 }  // namespace
+
+TrayPresence trayPresenceFor(const HomePageState& home) {
+    const HomeFields& fields = home.fields();
+    if (fields.typingUnavailable) {
+        return {SessionPresence::TypingImpossible, HomePageState::unavailableTitle(*fields.typingUnavailable)};
+    }
+    if (fields.typingPaused) return {SessionPresence::Paused, {}};
+    if (fields.restWaiting) return {SessionPresence::TextWaits, home.typingBlockedNotice()};
+    if (!fields.isConnected()) return {SessionPresence::WaitingForPhone, {}};
+    if (fields.typingBlock) return {SessionPresence::TypingImpossible, home.typingBlockedNotice()};
+    return {SessionPresence::Connected, {}};
+}
 
 void registerScreens(ScreenNavigator& navigator, AppServices& services) {
     SessionLink* session = services.session;

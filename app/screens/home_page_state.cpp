@@ -39,7 +39,7 @@ QString catalogue(const QString& key) { return LocalizationService::instance().g
 
 HomePageState::HomePageState(QString mobileNumber, HomeServices services, MainWindow* window, HomeTimings timings,
                              QObject* parent)
-    : QObject(parent),
+    : ScreenState(parent),
       m_mobileNumber(std::move(mobileNumber)),
       m_services(std::move(services)),
       m_window(window),
@@ -49,11 +49,11 @@ HomePageState::HomePageState(QString mobileNumber, HomeServices services, MainWi
             [this] { setBlinkPhase((m_blinkPhase + m_timings.blinkStep) % (2 * m_timings.blinkHalfPeriod)); });
 }
 
-HomePageState::~HomePageState() { dispose(); }
+HomePageState::~HomePageState() { deactivate(); }
 
-// ---- start-up and disposal ----
+// ---- activation ----
 
-void HomePageState::show() {
+void HomePageState::activate() {
     if (m_session) return;
     // 1. The window's close request is answered here from now on.
     if (m_window) {
@@ -74,7 +74,7 @@ void HomePageState::show() {
     holdPulse();
 }
 
-void HomePageState::dispose() {
+void HomePageState::deactivate() {
     if (!m_session) return;
     disconnect(m_closeListener);
     // The screen stops listening first: nothing the session says while it

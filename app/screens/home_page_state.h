@@ -9,12 +9,13 @@
 
 #include "home_session.h"
 #include "main_window.h"
+#include "screen_state.h"
 
 namespace scriva {
 
 // The home screen's view model: the fields it shows and what its controls do,
-// over the session (HomeSession) it starts when the screen is shown and ends
-// when the screen goes. The session speaks in states; this
+// over the session (HomeSession) it starts when the screen is activated and
+// ends when the screen is deactivated. The session speaks in states; this
 // puts them into words. Its own are the window's part: the pulse of the
 // connection indicator, which stops while nobody sees it, minimising once
 // the phone connects, and a close request, answered once "offline" is
@@ -26,7 +27,7 @@ namespace scriva {
 // while the box below says nothing can be typed.
 //
 // Every change of the session's fields emits screenUpdated() once.
-class HomePageState : public QObject {
+class HomePageState : public scriva::ScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the screen navigator")
@@ -91,9 +92,9 @@ public:
     QStringList recentTextLabels() const;
     std::optional<QString> recentText(int index) const;
 
-    // Start-up once the screen is on display; dispose when it goes.
-    Q_INVOKABLE void show();
-    Q_INVOKABLE void dispose();
+    // The session starts once the screen is on display and ends when it goes.
+    void activate() override;
+    void deactivate() override;
 
     Q_INVOKABLE void setTypingSpeedFromSlider(double sliderValue);
     Q_INVOKABLE void saveTypingSpeedFromSlider(double sliderValue);

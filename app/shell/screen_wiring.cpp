@@ -84,7 +84,7 @@ void registerScreens(ScreenNavigator& navigator, AppServices& services) {
 
     navigator.registerScreen(
         QStringLiteral("SplashScreen"),
-        {screenQml("SplashScreen"), [&services, window, endProgram, nav](const QVariantMap&) -> QObject* {
+        {screenQml("SplashScreen"), [&services, window, endProgram, nav](const QVariantMap&) -> ScreenState* {
              SplashServices splash{services.connectivity, window, endProgram};
              auto* state = new SplashScreen(splash);
              QObject::connect(state, &SplashScreen::homeScreenRequested, state, [nav](const QString& number) {
@@ -98,7 +98,7 @@ void registerScreens(ScreenNavigator& navigator, AppServices& services) {
 
     navigator.registerScreen(
         QStringLiteral("LoginPage"),
-        {screenQml("LoginPage"), [session, window, endProgram, nav](const QVariantMap& properties) -> QObject* {
+        {screenQml("LoginPage"), [session, window, endProgram, nav](const QVariantMap& properties) -> ScreenState* {
              LoginServices login{session, window, endProgram};
              auto* state = new LoginPage(login, properties.value(QStringLiteral("mobileNumber")).toString());
              QObject::connect(state, &LoginPage::homeScreenRequested, state, [nav](const QString& number) {
@@ -109,7 +109,7 @@ void registerScreens(ScreenNavigator& navigator, AppServices& services) {
 
     navigator.registerScreen(
         QStringLiteral("HomePage"),
-        {screenQml("HomePage"), [&services, session, window, nav](const QVariantMap& properties) -> QObject* {
+        {screenQml("HomePage"), [&services, session, window, nav](const QVariantMap& properties) -> ScreenState* {
              HomeServices home;
              home.session = session;
              home.connectivity = services.connectivity;

@@ -10,7 +10,6 @@ Rectangle {
     required property State.HomePageState screenState
     color: Theme.homeBackground
 
-    Component.onCompleted: screenState.show()
     // The pulse stops while nobody can see it.
     Binding {
         target: root.screenState

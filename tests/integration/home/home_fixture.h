@@ -67,8 +67,9 @@ public:
     // The screen's view model, and the session it runs while shown.
     HomePageState& state() const { return *page; }
     HomeSession& session() const { return *page->session(); }
-    void show() {
-        page->show();
+    // As the navigator does once the screen is shown.
+    void activate() {
+        page->activate();
         ASSERT_TRUE(spinUntil([&] { return state().typingSpeed() != 25.0; }, 2s))
             << "typing speed not loaded";
     }

@@ -4,42 +4,24 @@
 #include "guarded.h"
 #include "relay_log.h"
 
-#include <QCoreApplication>
-
 namespace scriva {
-
-namespace {
-constexpr char kContext[] = "StatusMonitor";
-constexpr char kReadyToType[] = QT_TRANSLATE_NOOP("StatusMonitor", "🟢 Ready to type...");
-}
 
 StatusRow statusRowFor(const std::optional<QString>& dictoStatus) {
     static constexpr struct {
         const char* dictoStatus;
         StatusRow row;
     } rows[] = {
-        {record::kConnectCom,
-         {true, kReadyToType, record::kTypingMood, record::kOnline}},
-        {record::kDictoHomePage,
-         {false, QT_TRANSLATE_NOOP("StatusMonitor", "🟡 The 'Dicto' app is on the homepage"),
-          record::kScrivaHomepage, record::kOnline}},
-        {record::kConnectApp,
-         {false, QT_TRANSLATE_NOOP("StatusMonitor", "🔵 The 'Dicto' app is in App Mode"),
-          record::kScrivaHomepage, record::kOffline}},
-        {record::kBackground,
-         {false, QT_TRANSLATE_NOOP("StatusMonitor", "🔴 The 'Dicto' app is closed or in the background"),
-          record::kScrivaHomepage, record::kOffline}},
+        {record::kConnectCom, {true, StatusDetail::ReadyToType, record::kTypingMood, record::kOnline}},
+        {record::kDictoHomePage, {false, StatusDetail::PhoneOnHomePage, record::kScrivaHomepage, record::kOnline}},
+        {record::kConnectApp, {false, StatusDetail::PhoneInAppMode, record::kScrivaHomepage, record::kOffline}},
+        {record::kBackground, {false, StatusDetail::PhoneClosed, record::kScrivaHomepage, record::kOffline}},
     };
     if (dictoStatus) {
         for (const auto& entry : rows) {
             if (*dictoStatus == QLatin1String(entry.dictoStatus)) return entry.row;
         }
     }
-    return {false, nullptr, record::kScrivaHomepage, record::kOffline};
-}
-
-QString statusDetailText(const char* detail) {
-    return QCoreApplication::translate(kContext, detail);
+    return {false, StatusDetail::AcceptRequest, record::kScrivaHomepage, record::kOffline};
 }
 
 StatusMonitor::StatusMonitor(SessionLink& session, QString mobileNumber, Periods periods)

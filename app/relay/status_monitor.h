@@ -10,26 +10,25 @@
 
 #include "session_doorbell.h"
 #include "session_link.h"
+#include "session_state.h"
 
 namespace scriva {
 
 // What a status check makes of the phone app's dicto_status: whether the
-// phone is connected, what the screen says, and what this program answers in
-// the record.
+// phone is connected, what the status detail says of it, and what this
+// program answers in the record.
 struct StatusRow {
     bool connected;
-    const char* detail;         // a source text (statusDetailText), or nullptr for the catalogue's request_accept
+    StatusDetail detail;
     const char* scrivaStatus;
     const char* connectionStatus;
 };
 StatusRow statusRowFor(const std::optional<QString>& dictoStatus);
-// A row's detail as the screen shows it, translated where a translation is installed.
-QString statusDetailText(const char* detail);
 
 // The outcome of one status check: failed (logged by the request), nothing
 // carried (no record, or an answer other than 200), or the record's state
 // with its row. untrustedCertificate: failed on a certificate this computer
-// does not trust (untrustedCertificateText() says so).
+// does not trust.
 struct StatusCheck {
     bool failed = false;
     bool untrustedCertificate = false;

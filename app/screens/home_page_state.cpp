@@ -5,6 +5,8 @@
 #include "guarded.h"
 #include "screens_log.h"
 
+#include "localization_service.h"
+
 #include <QCoro/QCoroTimer>
 #include <QPointer>
 
@@ -31,33 +33,27 @@ QCoro::Task<> closeAfterGoodbye(QPointer<MainWindow> window, SessionLink* sessio
     if (window) window->destroy();
 }
 
-HomeFields initialFields() {
-    HomeFields fields;
-    fields.statusText = initialStatusText();
-    fields.statusDetail = initialStatusDetail();
-    return fields;
-}
+QString catalogue(const QString& key) { return LocalizationService::instance().getTranslatedValue(key); }
 
 }  // namespace
 
 HomePageState::HomePageState(QString mobileNumber, HomeServices services, MainWindow* window, HomeTimings timings,
                              QObject* parent)
-    : QObject(parent),
+    : ScreenState(parent),
       m_mobileNumber(std::move(mobileNumber)),
       m_services(std::move(services)),
       m_window(window),
-      m_timings(timings),
-      m_fields{initialFields()} {
+      m_timings(timings) {
     m_blinkStepper.setInterval(m_timings.blinkStep);
     connect(&m_blinkStepper, &QTimer::timeout, this,
             [this] { setBlinkPhase((m_blinkPhase + m_timings.blinkStep) % (2 * m_timings.blinkHalfPeriod)); });
 }
 
-HomePageState::~HomePageState() { dispose(); }
+HomePageState::~HomePageState() { deactivate(); }
 
-// ---- start-up and disposal ----
+// ---- activation ----
 
-void HomePageState::show() {
+void HomePageState::activate() {
     if (m_session) return;
     // 1. The window's close request is answered here from now on.
     if (m_window) {
@@ -78,13 +74,94 @@ void HomePageState::show() {
     holdPulse();
 }
 
-void HomePageState::dispose() {
+void HomePageState::deactivate() {
     if (!m_session) return;
     disconnect(m_closeListener);
+    // The screen stops listening first: nothing the session says while it
+    // ends (a text that waited, the relay let go) reaches a screen mid-teardown.
+    disconnect(m_session.get(), nullptr, this, nullptr);
     m_session.reset();
     m_blinkStepper.stop();
     setBlinkPhase({});
 }
+
+// ---- what the screen shows, in words ----
+
+QString HomePageState::statusWords(Connection connection) {
+    return catalogue(QLatin1String(connection == Connection::Connected ? "connected" : "disconnected"));
+}
+
+QString HomePageState::detailWords(StatusDetail detail) {
+    switch (detail) {
+    case StatusDetail::ConnectFromPhone:
+        return tr("Please connect from mobile app");
+    case StatusDetail::AcceptRequest:
+        return catalogue(QStringLiteral("request_accept"));
+    case StatusDetail::ReadyToType:
+        return tr("🟢 Ready to type...");
+    case StatusDetail::PhoneOnHomePage:
+        return tr("🟡 The 'Dicto' app is on the homepage");
+    case StatusDetail::PhoneInAppMode:
+        return tr("🔵 The 'Dicto' app is in App Mode");
+    case StatusDetail::PhoneClosed:
+        return tr("🔴 The 'Dicto' app is closed or in the background");
+    case StatusDetail::KeyboardSwitched:
+        return catalogue(QStringLiteral("keyboard_switch_notice"));
+    case StatusDetail::CheckInternet:
+        return tr("Please check your internet connection.");
+    case StatusDetail::UntrustedCertificate:
+        return untrustedCertificateText();
+    }
+    return {};
+}
+
+QString HomePageState::blockWords(TypingBlock block) {
+    // Why a dictated text waits, one line each, with what to do about it.
+    switch (block) {
+    case TypingBlock::NoFocus:
+        return tr("No window has the keyboard focus. Click where the text should go.");
+    case TypingBlock::OwnWindow:
+        return tr("Scriva's own window has the keyboard focus. Click where the text should go.");
+    case TypingBlock::ModifierHeld:
+        return tr("Release the keys held on the keyboard.");
+    case TypingBlock::ElevatedTarget:
+        return tr("Scriva can't type into a window that runs as administrator. Click into another window.");
+    case TypingBlock::KeysRefused:
+        return tr("Windows is not taking typed keys right now. Unlock the computer or close the security prompt.");
+    case TypingBlock::Paused:
+        return tr("Typing is paused. Resume it from the tray menu.");
+    case TypingBlock::FocusMoved:
+        return tr(
+            "The rest of a text waits for the window it began in. Click back into it, or choose Type the rest here.");
+    }
+    return {};
+}
+
+QString HomePageState::unavailableTitle(const TypingUnavailable& reason) { return catalogue(reason.titleKey); }
+
+QString HomePageState::unavailableText(const TypingUnavailable& reason) { return catalogue(reason.contentKey); }
+
+QString HomePageState::typingBlockedNotice() const {
+    return m_fields.typingBlock ? blockWords(*m_fields.typingBlock) : QString();
+}
+
+QString HomePageState::typingUnavailableTitle() const {
+    return m_fields.typingUnavailable ? unavailableTitle(*m_fields.typingUnavailable) : QString();
+}
+
+QString HomePageState::typingUnavailableText() const {
+    return m_fields.typingUnavailable ? unavailableText(*m_fields.typingUnavailable) : QString();
+}
+
+std::optional<QString> HomePageState::holdNotice() const {
+    // Typing that cannot work at all comes first: a pause or a waiting text
+    // ends, that does not. The box below says the rest.
+    if (m_fields.typingUnavailable) return unavailableTitle(*m_fields.typingUnavailable);
+    if (m_fields.typingBlock) return blockWords(*m_fields.typingBlock);
+    return std::nullopt;
+}
+
+QString HomePageState::detailText() const { return holdNotice().value_or(statusDetail()); }
 
 // ---- what the screen shows ----
 

@@ -9,24 +9,32 @@
 
 #include "home_session.h"
 #include "main_window.h"
+#include "screen_state.h"
 
 namespace scriva {
 
 // The home screen's view model: the fields it shows and what its controls do,
-// over the session (HomeSession) it starts when the screen is shown and ends
-// when the screen goes. Its own are the window's part: the pulse of the
+// over the session (HomeSession) it starts when the screen is activated and
+// ends when the screen is deactivated. The session speaks in states; this
+// puts them into words. Its own are the window's part: the pulse of the
 // connection indicator, which stops while nobody sees it, minimising once
 // the phone connects, and a close request, answered once "offline" is
 // written. It makes no request of its own.
 //
+// The detail box and the box below it come from one decision: whatever holds
+// texts back (typing unavailable first, then a pause or a text that waits)
+// takes the detail's place, so that the detail never says "Ready to type..."
+// while the box below says nothing can be typed.
+//
 // Every change of the session's fields emits screenUpdated() once.
-class HomePageState : public QObject {
+class HomePageState : public scriva::ScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the screen navigator")
     Q_PROPERTY(QString mobileNumber READ mobileNumber CONSTANT)
     Q_PROPERTY(QString statusText READ statusText NOTIFY screenUpdated)
-    Q_PROPERTY(QString statusDetail READ statusDetail NOTIFY screenUpdated)
+    Q_PROPERTY(QString detailText READ detailText NOTIFY screenUpdated)
+    Q_PROPERTY(bool detailIsNotice READ detailIsNotice NOTIFY screenUpdated)
     Q_PROPERTY(bool isConnected READ isConnected NOTIFY screenUpdated)
     Q_PROPERTY(double typingSpeed READ typingSpeed NOTIFY screenUpdated)
     Q_PROPERTY(double speedSliderFrom READ speedSliderFrom CONSTANT)
@@ -35,7 +43,6 @@ class HomePageState : public QObject {
     Q_PROPERTY(double blinkValue READ blinkValue NOTIFY blinkValueChanged)
     Q_PROPERTY(QString typingUnavailableTitle READ typingUnavailableTitle NOTIFY screenUpdated)
     Q_PROPERTY(QString typingUnavailableText READ typingUnavailableText NOTIFY screenUpdated)
-    Q_PROPERTY(QString typingBlockedNotice READ typingBlockedNotice NOTIFY screenUpdated)
     Q_PROPERTY(bool typingPaused READ typingPaused NOTIFY screenUpdated)
     Q_PROPERTY(bool pasting READ pasting NOTIFY screenUpdated)
     Q_PROPERTY(bool windowShown READ windowShown WRITE setWindowShown NOTIFY windowShownChanged)
@@ -45,14 +52,28 @@ public:
                   QObject* parent = nullptr);
     ~HomePageState() override;
 
+    // The words for a session's states, as the screen and the tray say them.
+    static QString statusWords(Connection connection);
+    static QString detailWords(StatusDetail detail);
+    static QString blockWords(TypingBlock block);
+    static QString unavailableTitle(const TypingUnavailable& reason);
+    static QString unavailableText(const TypingUnavailable& reason);
+
     QString mobileNumber() const { return m_mobileNumber; }
-    QString statusText() const { return m_fields.statusText; }
-    QString statusDetail() const { return m_fields.statusDetail; }
-    bool isConnected() const { return m_fields.isConnected; }
+    const HomeFields& fields() const { return m_fields; }
+    QString statusText() const { return statusWords(m_fields.connection); }
+    // The status detail, and why a dictated text waits (empty while none does).
+    QString statusDetail() const { return detailWords(m_fields.statusDetail); }
+    QString typingBlockedNotice() const;
+    // What the detail box says: what holds texts back, in the notice's
+    // colours, or else the status detail.
+    QString detailText() const;
+    bool detailIsNotice() const { return holdNotice().has_value(); }
+    bool isConnected() const { return m_fields.isConnected(); }
     double typingSpeed() const { return m_fields.typingSpeed; }
-    QString typingUnavailableTitle() const { return m_fields.typingUnavailableTitle; }
-    QString typingUnavailableText() const { return m_fields.typingUnavailableText; }
-    QString typingBlockedNotice() const { return m_fields.typingBlockedNotice; }
+    // The box that says why nothing can be typed here; empty while typing works.
+    QString typingUnavailableTitle() const;
+    QString typingUnavailableText() const;
     bool typingPaused() const { return m_fields.typingPaused; }
     bool pasting() const { return m_fields.pasting; }
     bool restWaiting() const { return m_fields.restWaiting; }
@@ -71,9 +92,9 @@ public:
     QStringList recentTextLabels() const;
     std::optional<QString> recentText(int index) const;
 
-    // Start-up once the screen is on display; dispose when it goes.
-    Q_INVOKABLE void show();
-    Q_INVOKABLE void dispose();
+    // The session starts once the screen is on display and ends when it goes.
+    void activate() override;
+    void deactivate() override;
 
     Q_INVOKABLE void setTypingSpeedFromSlider(double sliderValue);
     Q_INVOKABLE void saveTypingSpeedFromSlider(double sliderValue);
@@ -95,6 +116,8 @@ signals:
     void loginScreenRequested(const QString& mobileNumber);
 
 private:
+    // What holds texts back, in words, when anything does.
+    std::optional<QString> holdNotice() const;
     QCoro::Task<> logout();
     void minimiseIfStillConnected();
     void holdPulse();

@@ -10,7 +10,7 @@
 namespace scriva {
 
 LoginPage::LoginPage(LoginServices services, QString mobileNumber, QObject* parent)
-    : QObject(parent),
+    : ScreenState(parent),
       m_services(std::move(services)),
       m_initialNumber(std::move(mobileNumber)),
       m_closeEndsProgram(this, m_services.window, m_services.endProgram) {}
@@ -36,11 +36,13 @@ void LoginPage::setBusy(bool busy) {
     emit busyChanged();
 }
 
-void LoginPage::open() {
+void LoginPage::activate() {
     if (m_opened) return;
     m_opened = true;
-    startInBackground(lcScreens(), "Loading the saved number", loadSavedMobile());
+    // The given number first: a saved one, read at once from a loaded store
+    // or later, takes its place.
     if (!m_initialNumber.isEmpty()) setMobileNumber(m_initialNumber);
+    startInBackground(lcScreens(), "Loading the saved number", loadSavedMobile());
 }
 
 QCoro::Task<> LoginPage::loadSavedMobile() {
@@ -104,7 +106,7 @@ void LoginPage::showError(const QString& message) {
     emit errorShown(message);
 }
 
-void LoginPage::dispose() {
+void LoginPage::deactivate() {
     m_shown = false;
     m_closeEndsProgram.release();
 }

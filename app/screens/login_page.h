@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screen_exit.h"
+#include "screen_state.h"
 #include "session_link.h"
 
 #include <QCoro/QCoroTask>
@@ -19,7 +20,7 @@ struct LoginServices {
 // The login screen's state: the number field and the busy flag. A login
 // attempt looks the number up in the session database, records the login
 // there, saves the number and asks for the home screen.
-class LoginPage : public QObject {
+class LoginPage : public scriva::ScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the screen navigator")
@@ -52,9 +53,9 @@ public:
     QString errorMessage() const { return m_errorMessage; }
     bool shown() const { return m_shown; }
 
-    // Called once the screen is on display: loads the saved number and puts
-    // the given one into the field.
-    Q_INVOKABLE void open();
+    // Once the screen is on display: puts the given number into the field,
+    // then the saved one, once it is loaded.
+    void activate() override;
     QCoro::Task<> loadSavedMobile();
     // The Login button.
     Q_INVOKABLE void login();
@@ -65,7 +66,7 @@ public:
     // Opens the information dialog and returns at once.
     void showError(const QString& message);
     // The screen has been replaced.
-    Q_INVOKABLE void dispose();
+    void deactivate() override;
 
 signals:
     void mobileNumberChanged();

@@ -11,14 +11,14 @@
 namespace scriva {
 
 SplashScreen::SplashScreen(SplashServices services, QObject* parent)
-    : QObject(parent),
+    : ScreenState(parent),
       m_services(std::move(services)),
       m_localizationService(LocalizationService::instance()),
       m_closeEndsProgram(this, m_services.window, m_services.endProgram) {}
 
 SplashScreen::~SplashScreen() = default;
 
-void SplashScreen::start() {
+void SplashScreen::activate() {
     if (m_started) return;
     m_started = true;
     startInBackground(lcScreens(), "The splash screen's check", checkState());
@@ -65,7 +65,7 @@ void SplashScreen::closeProgram() {
     if (m_services.endProgram) m_services.endProgram(0);
 }
 
-void SplashScreen::dispose() {
+void SplashScreen::deactivate() {
     m_shown = false;
     m_closeEndsProgram.release();
 }

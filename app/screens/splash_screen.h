@@ -3,6 +3,7 @@
 #include "connectivity.h"
 #include "localization_service.h"
 #include "screen_exit.h"
+#include "screen_state.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -23,7 +24,7 @@ struct SplashServices {
 // The first screen's state: three seconds of logo, then the network check and
 // the next screen (home for a saved number, else login). Without a network
 // connection it only offers to close the program.
-class SplashScreen : public QObject {
+class SplashScreen : public scriva::ScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the screen navigator")
@@ -36,14 +37,14 @@ public:
     bool noInternetShown() const { return m_noInternetShown; }
     bool shown() const { return m_shown; }
 
-    // Called once the screen is on display: starts checkState.
-    Q_INVOKABLE void start();
+    // Once the screen is on display: starts checkState.
+    void activate() override;
     QCoro::Task<> checkState();
     Q_INVOKABLE void showNoInternet();
     // The no-connection dialog's Close: the program ends with exit code 0.
     Q_INVOKABLE void closeProgram();
     // The screen has been replaced.
-    Q_INVOKABLE void dispose();
+    void deactivate() override;
 
 signals:
     void homeScreenRequested(const QString& mobileNumber);

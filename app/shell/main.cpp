@@ -158,6 +158,9 @@ QCoro::Task<> main(runtime::QtEngine& engine) {
                          runWindowStep(wm, "Bringing the window forward", bringWindowForward);
                      });
 
+    // The proxy server's question appears in the window: it must be seen.
+    bringQuestionsForward(shell->proxyCredentials, *services.windowManager);
+
     shell->presence = createPresence(*services.windowManager);
     services.presence = shell->presence.get();
     services.keyboard = createPlatformKeyboard();

@@ -4,7 +4,6 @@
 
 #include <QJSEngine>
 #include <QLoggingCategory>
-#include <QMetaMethod>
 #include <QQmlComponent>
 #include <QQmlEngine>
 
@@ -21,6 +20,7 @@ ScreenNavigator* ScreenNavigator::create(QQmlEngine*, QJSEngine*) {
 
 ScreenNavigator::~ScreenNavigator() {
     if (s_instance == this) s_instance = nullptr;
+    if (ScreenState* state = m_currentState.data()) state->deactivate();
     delete m_currentItem.data();
 }
 
@@ -51,7 +51,7 @@ bool ScreenNavigator::replaceWith(const QString& name, const QVariantMap& proper
     }
     const Screen& screen = *found;
 
-    QObject* state = nullptr;
+    ScreenState* state = nullptr;
     if (screen.createState) {
         try {
             state = screen.createState(properties);
@@ -82,19 +82,18 @@ bool ScreenNavigator::replaceWith(const QString& name, const QVariantMap& proper
     m_currentItem = item;
     m_currentState = state;
     emit currentScreenChanged();
+    if (state) state->activate();
     return true;
 }
 
-void ScreenNavigator::retire(QQuickItem* item, QObject* state) {
+void ScreenNavigator::retire(QQuickItem* item, ScreenState* state) {
     if (item) {
         item->setVisible(false);
         item->setParentItem(nullptr);
         item->deleteLater();
     }
     if (state) {
-        if (state->metaObject()->indexOfMethod("dispose()") >= 0) {
-            QMetaObject::invokeMethod(state, "dispose", Qt::DirectConnection);
-        }
+        state->deactivate();
         state->deleteLater();
     }
 }

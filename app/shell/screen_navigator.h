@@ -10,14 +10,19 @@
 
 #include <functional>
 
+#include "screen_state.h"
+
 class QJSEngine;
 class QQmlEngine;
 
 namespace scriva {
 
 // Shows one screen at a time inside the accessibility wrapper. A screen is a
-// QML file and, optionally, a C++ state object made fresh each time the screen
-// is opened. Each screen replaces the one before; there is no way back.
+// QML file and, optionally, a state object (ScreenState) made fresh each time
+// the screen is opened. Each screen replaces the one before; there is no way
+// back. The navigator runs each state's life: activated once its screen is
+// built and shown, deactivated when the next screen has been built (before
+// that one is activated) or when the navigator goes, then deleted.
 //
 // QML reaches it as the singleton ScreenNavigator (import Scriva.Shell):
 //     ScreenNavigator.replaceWith("LoginPage", { mobileNumber: "9876543210" })
@@ -28,9 +33,8 @@ class ScreenNavigator : public QObject {
     Q_PROPERTY(QString currentScreen READ currentScreen NOTIFY currentScreenChanged)
 public:
     // Makes the screen's state from the properties given to replaceWith. The
-    // navigator owns the object; when the screen is replaced it calls the
-    // state's invokable dispose(), if it has one, and deletes it later.
-    using StateFactory = std::function<QObject*(const QVariantMap& properties)>;
+    // navigator owns the object.
+    using StateFactory = std::function<ScreenState*(const QVariantMap& properties)>;
 
     struct Screen {
         QUrl qml;                  // root item; gets the properties, and screenState
@@ -59,7 +63,7 @@ public:
 
     QString currentScreen() const { return m_currentName; }
     QQuickItem* currentItem() const { return m_currentItem; }
-    QObject* currentState() const { return m_currentState; }
+    ScreenState* currentState() const { return m_currentState; }
 
 signals:
     void currentScreenChanged();
@@ -67,14 +71,14 @@ signals:
 private:
     static inline ScreenNavigator* s_instance = nullptr;
     void fitToHost(QQuickItem* item);
-    void retire(QQuickItem* item, QObject* state);
+    void retire(QQuickItem* item, ScreenState* state);
 
     QQmlEngine& m_engine;
     QHash<QString, Screen> m_screens;
     QPointer<QQuickItem> m_host;
     QString m_currentName;
     QPointer<QQuickItem> m_currentItem;
-    QPointer<QObject> m_currentState;
+    QPointer<ScreenState> m_currentState;
 };
 
 }  // namespace scriva

@@ -22,33 +22,24 @@ QUrl screenQml(const char* name) {
     return QUrl(QStringLiteral("qrc:/Scriva/Screens/%1.qml").arg(QLatin1String(name)));
 }
 
-// The tray follows the home screen: the phone, whether a dictated text can
-// be typed, and the user's say over typing, which its menu gives.
+// The tray follows the home screen's states (the phone, whether a dictated
+// text can be typed, and the user's say over typing, which its menu gives),
+// in the home screen's words.
 void followHomeInTray(DesktopPresence* presence, HomePageState* home) {
     if (!presence) return;
     auto restWaited = std::make_shared<bool>(false);
     const auto show = [presence, home, restWaited] {
-        if (const QString unavailable = home->typingUnavailableTitle(); !unavailable.isEmpty()) {
-            presence->setPresence(SessionPresence::TypingImpossible, unavailable);
-        } else if (home->typingPaused()) {
-            presence->setPresence(SessionPresence::Paused);
-        } else if (home->restWaiting()) {
-            presence->setPresence(SessionPresence::TextWaits, home->typingBlockedNotice());
-        } else if (!home->isConnected()) {
-            presence->setPresence(SessionPresence::WaitingForPhone);
-        } else if (const QString blocked = home->typingBlockedNotice(); !blocked.isEmpty()) {
-            presence->setPresence(SessionPresence::TypingImpossible, blocked);
-        } else {
-            presence->setPresence(SessionPresence::Connected);
-        }
+        const HomeFields& fields = home->fields();
+        const TrayPresence tray = trayPresenceFor(*home);
+        presence->setPresence(tray.presence, tray.reason);
         presence->setTypingControls({.available = true,
-                                     .paused = home->typingPaused(),
-                                     .restWaiting = home->restWaiting(),
-                                     .pasting = home->pasting(),
+                                     .paused = fields.typingPaused,
+                                     .restWaiting = fields.restWaiting,
+                                     .pasting = fields.pasting,
                                      .recentTexts = home->recentTextLabels()});
         // Once per pause of a text, where the desktop shows notifications.
-        if (home->restWaiting() && !*restWaited) presence->notify(home->typingBlockedNotice());
-        *restWaited = home->restWaiting();
+        if (fields.restWaiting && !*restWaited) presence->notify(home->typingBlockedNotice());
+        *restWaited = fields.restWaiting;
     };
     QPointer<HomePageState> guard(home);
     presence->attachTyping({
@@ -72,6 +63,18 @@ void followHomeInTray(DesktopPresence* presence, HomePageState* home) {
 
 }  // namespace
 
+TrayPresence trayPresenceFor(const HomePageState& home) {
+    const HomeFields& fields = home.fields();
+    if (fields.typingUnavailable) {
+        return {SessionPresence::TypingImpossible, HomePageState::unavailableTitle(*fields.typingUnavailable)};
+    }
+    if (fields.typingPaused) return {SessionPresence::Paused, {}};
+    if (fields.restWaiting) return {SessionPresence::TextWaits, home.typingBlockedNotice()};
+    if (!fields.isConnected()) return {SessionPresence::WaitingForPhone, {}};
+    if (fields.typingBlock) return {SessionPresence::TypingImpossible, home.typingBlockedNotice()};
+    return {SessionPresence::Connected, {}};
+}
+
 void registerScreens(ScreenNavigator& navigator, AppServices& services) {
     SessionLink* session = services.session;
     // The main window as every screen sees it (its close requests; minimise and destroy for home).
@@ -81,7 +84,7 @@ void registerScreens(ScreenNavigator& navigator, AppServices& services) {
 
     navigator.registerScreen(
         QStringLiteral("SplashScreen"),
-        {screenQml("SplashScreen"), [&services, window, endProgram, nav](const QVariantMap&) -> QObject* {
+        {screenQml("SplashScreen"), [&services, window, endProgram, nav](const QVariantMap&) -> ScreenState* {
              SplashServices splash{services.connectivity, window, endProgram};
              auto* state = new SplashScreen(splash);
              QObject::connect(state, &SplashScreen::homeScreenRequested, state, [nav](const QString& number) {
@@ -95,7 +98,7 @@ void registerScreens(ScreenNavigator& navigator, AppServices& services) {
 
     navigator.registerScreen(
         QStringLiteral("LoginPage"),
-        {screenQml("LoginPage"), [session, window, endProgram, nav](const QVariantMap& properties) -> QObject* {
+        {screenQml("LoginPage"), [session, window, endProgram, nav](const QVariantMap& properties) -> ScreenState* {
              LoginServices login{session, window, endProgram};
              auto* state = new LoginPage(login, properties.value(QStringLiteral("mobileNumber")).toString());
              QObject::connect(state, &LoginPage::homeScreenRequested, state, [nav](const QString& number) {
@@ -106,7 +109,7 @@ void registerScreens(ScreenNavigator& navigator, AppServices& services) {
 
     navigator.registerScreen(
         QStringLiteral("HomePage"),
-        {screenQml("HomePage"), [&services, session, window, nav](const QVariantMap& properties) -> QObject* {
+        {screenQml("HomePage"), [&services, session, window, nav](const QVariantMap& properties) -> ScreenState* {
              HomeServices home;
              home.session = session;
              home.connectivity = services.connectivity;

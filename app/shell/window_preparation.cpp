@@ -1,6 +1,9 @@
 #include "window_preparation.h"
 
 #include "centring.h"
+#include "shell_log.h"
+
+#include <QLoggingCategory>
 
 #include <stdexcept>
 
@@ -42,6 +45,16 @@ void bringWindowForward(WindowManager& windowManager) {
     if (windowManager.isMinimized()) windowManager.restore();
     windowManager.show();  // raises and activates, too
     windowManager.focus();
+}
+
+void bringQuestionsForward(ProxyCredentials& credentials, WindowManager& windowManager) {
+    QObject::connect(&credentials, &ProxyCredentials::credentialsWanted, &windowManager, [&windowManager] {
+        try {
+            bringWindowForward(windowManager);
+        } catch (const std::exception& error) {
+            qCWarning(lcShell).noquote() << "Bringing the question forward stopped:" << error.what();
+        }
+    });
 }
 
 void closeWindow(WindowManager& windowManager) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "proxy_credentials.h"
 #include "screen_info.h"
 #include "window_manager.h"
 
@@ -30,6 +31,12 @@ void centreWindow(WindowManager& windowManager, ScreenInfo* screenInfo);
 // Brings the prepared window in front of the others: restored when it is
 // minimised, shown, raised and focused.
 void bringWindowForward(WindowManager& windowManager);
+
+// The proxy server's question (its user name and password) is asked in the
+// window, which may be minimised or hidden in the tray then: each time a
+// question comes up, the window comes forward with it (bringWindowForward).
+// For as long as both live.
+void bringQuestionsForward(ProxyCredentials& credentials, WindowManager& windowManager);
 
 // Closes the window as its close button does, from outside it (the tray's
 // Quit): while closes are held for the application, the shown screen gets

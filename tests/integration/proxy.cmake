@@ -14,7 +14,7 @@ scriva_add_test(NAME integration_proxy_dialog
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/proxy/fake_store.h
     ${CMAKE_CURRENT_LIST_DIR}/proxy/proxy_dialog_test.cpp
-  LIBS scriva_proxy scriva_shell scriva_qml_modules scriva_assets Qt6::Test
+  LIBS scriva_proxy scriva_shell scriva_qml_modules scriva_assets scriva_window_manager_plugin Qt6::Test
   LABELS integration
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SCRIVA_TEST_GUI=1;QT_QUICK_BACKEND=software"
   TIMEOUT 120)

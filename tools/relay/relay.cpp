@@ -10,6 +10,7 @@
 #include "app_identity.h"
 #include "configuration.h"
 #include "home_session.h"
+#include "localization_service.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -28,6 +29,32 @@ using namespace scriva;
 namespace {
 
 int g_signalPipe[2];
+
+// The session's states, named for the log of a run.
+const char* connectionName(Connection connection) {
+    switch (connection) {
+    case Connection::Disconnected: return "Disconnected";
+    case Connection::Connected: return "Connected";
+    case Connection::NoNetwork: return "No network";
+    case Connection::UntrustedCertificate: return "Untrusted certificate";
+    }
+    return "";
+}
+
+const char* detailName(StatusDetail detail) {
+    switch (detail) {
+    case StatusDetail::ConnectFromPhone: return "connect from the phone app";
+    case StatusDetail::AcceptRequest: return "accept the request in the phone app";
+    case StatusDetail::ReadyToType: return "ready to type";
+    case StatusDetail::PhoneOnHomePage: return "the phone app is on its home page";
+    case StatusDetail::PhoneInAppMode: return "the phone app is in App Mode";
+    case StatusDetail::PhoneClosed: return "the phone app is closed or in the background";
+    case StatusDetail::KeyboardSwitched: return "the keyboard layout was switched";
+    case StatusDetail::CheckInternet: return "no network";
+    case StatusDetail::UntrustedCertificate: return "the certificate is not trusted";
+    }
+    return "";
+}
 
 void onSignal(int) {
     const char byte = 1;
@@ -67,13 +94,14 @@ int main(int argc, char** argv) {
     services.keyboard = createPlatformKeyboard();
     auto session = std::make_unique<HomeSession>(mobile, services);
     QObject::connect(session.get(), &HomeSession::updated, [state = session.get()] {
-        std::printf("status: %s | %s\n", qPrintable(state->statusText()), qPrintable(state->statusDetail()));
+        std::printf("status: %s | %s\n", connectionName(state->connection()), detailName(state->statusDetail()));
         std::fflush(stdout);
     });
     session->start();
-    if (!session->typingUnavailableTitle().isEmpty()) {
-        std::fprintf(stderr, "scriva-relay: %s\n%s\n", qPrintable(session->typingUnavailableTitle()),
-                     qPrintable(session->typingUnavailableText()));
+    if (const auto unavailable = session->typingUnavailable()) {
+        const LocalizationService& catalogue = LocalizationService::instance();
+        std::fprintf(stderr, "scriva-relay: %s\n%s\n", qPrintable(catalogue.getTranslatedValue(unavailable->titleKey)),
+                     qPrintable(catalogue.getTranslatedValue(unavailable->contentKey)));
     }
 
     // Leave through the event loop, so that the teardown's write goes out.

@@ -10,7 +10,6 @@ Rectangle {
     required property State.HomePageState screenState
     color: Theme.homeBackground
 
-    Component.onCompleted: screenState.show()
     // The pulse stops while nobody can see it.
     Binding {
         target: root.screenState
@@ -207,17 +206,16 @@ Rectangle {
                                 }
                             }
                             Rectangle {
-                                // While a dictated text waits because it would not land,
-                                // the reason takes the detail's place: "Ready to type"
-                                // would not be true then.
+                                // The status detail, or in its place, in the notice's
+                                // colours, what holds texts back (the state decides).
                                 objectName: "detailBox"
-                                readonly property bool blocked: root.screenState.typingBlockedNotice !== ""
-                                visible: blocked || root.screenState.statusDetail !== ""
+                                readonly property bool notice: root.screenState.detailIsNotice
+                                visible: root.screenState.detailText !== ""
                                 width: parent.width
                                 height: detailText.implicitHeight + 16
                                 radius: 8
-                                color: blocked ? Theme.noticeContainer : Theme.infoContainer
-                                border.color: blocked ? Theme.noticeOutline : Theme.infoOutline
+                                color: notice ? Theme.noticeContainer : Theme.infoContainer
+                                border.color: notice ? Theme.noticeOutline : Theme.infoOutline
                                 Text {
                                     id: detailText
                                     objectName: "detailText"
@@ -225,8 +223,8 @@ Rectangle {
                                     width: parent.width - 16
                                     horizontalAlignment: Text.AlignHCenter
                                     wrapMode: Text.Wrap
-                                    text: parent.blocked ? root.screenState.typingBlockedNotice : root.screenState.statusDetail
-                                    color: parent.blocked ? Theme.noticeText : Theme.infoText
+                                    text: root.screenState.detailText
+                                    color: parent.notice ? Theme.noticeText : Theme.infoText
                                     font.pixelSize: Theme.fontSmall
                                 }
                             }

@@ -9,10 +9,7 @@ Rectangle {
     required property State.LoginPage screenState
     color: Theme.loginBackground
 
-    Component.onCompleted: {
-        root.screenState.open();
-        field.input.forceActiveFocus();
-    }
+    Component.onCompleted: field.input.forceActiveFocus()
 
     Flickable {
         id: flick

@@ -9,8 +9,6 @@ Rectangle {
     required property State.SplashScreen screenState
     color: Theme.paper
 
-    Component.onCompleted: root.screenState.start()
-
     Column {
         anchors.centerIn: parent
         spacing: 24

@@ -70,7 +70,7 @@ TEST(HomeFaults, WriteBackOnlyWhenTheRecordDiffers) {
     rs.record =
         R"({"dicto_status":"HomePage","scriva_status":"Homepage","connectionStatus":"Online"})";
     HomeFixture f(rs.server.baseUrl(), kMobile);
-    f.show();
+    f.activate();
     ASSERT_TRUE(spinUntil([&] { return rs.recordGets >= 3; }));
     EXPECT_TRUE(rs.patches.isEmpty()) << rs.patches.join(' ').toStdString();
 
@@ -89,7 +89,7 @@ TEST(HomeFaults, WithoutAStreamThePollsRunAsBeforeAndAskedForPollingNoStreamIsAs
         rs.record = R"({"dicto_status":"connectCom","scriva_status":"Typing Mood","connectionStatus":"Online"})";
         LogCapture log;
         HomeFixture f(rs.server.baseUrl(), kMobile, fastTimings(), 2, transport);
-        f.show();
+        f.activate();
         ASSERT_TRUE(f.waitConnected(true));
         // Status every 150 ms and text every 40 ms, as the polls always ran.
         ASSERT_TRUE(spinUntil([&] { return rs.recordGets >= 4 && rs.textGets >= 10; }));
@@ -138,7 +138,7 @@ TEST(HomeFaults, OverlappingStatusChecksEndInThePhonesLatestState) {
         timings.statusPoll = 1h;  // checks fall due only when a step says so
         HomeFixture f(rs.server.baseUrl(), kMobile, timings);
         f.keyboard->setSwitchResult(true);
-        f.show();
+        f.activate();
         QElapsedTimer clock;
         clock.start();
         for (const Step& step : c.steps) {
@@ -167,7 +167,7 @@ TEST(HomeFaults, OneFailedPollWhileConnectedThenConnectedAgain) {
     rs.record =
         R"({"dicto_status":"connectCom","scriva_status":"Typing Mood","connectionStatus":"Online"})";
     HomeFixture f(rs.server.baseUrl(), kMobile);
-    f.show();
+    f.activate();
     ASSERT_TRUE(f.waitConnected(true));
     ASSERT_TRUE(spinUntil([&] { return f.window.minimizeCalls == 1; }));
 
@@ -194,7 +194,7 @@ TEST(HomeFaults, FailedPollWithoutNetworkShowsTheNetworkHint) {
     rs.record = "{";  // not JSON: every poll fails
     HomeFixture f(rs.server.baseUrl(), kMobile);
     f.connectivity.current = {ConnectivityKind::None};
-    f.show();
+    f.activate();
     ASSERT_TRUE(spinUntil(
         [&] { return f.state().statusDetail() == "Please check your internet connection."; }));
     EXPECT_FALSE(f.state().isConnected());
@@ -204,7 +204,7 @@ TEST(HomeFaults, AnUntrustedCertificateIsNamedWhateverTheNetworkSays) {
     UntrustedTlsServer tls;
     ASSERT_FALSE(tls.baseUrl().isEmpty()) << tls.error().toStdString();
     HomeFixture f(tls.baseUrl(), kMobile);
-    f.show();
+    f.activate();
     ASSERT_TRUE(spinUntil([&] { return f.state().statusDetail() == untrustedCertificateText(); }, 5s))
         << f.state().statusDetail().toStdString();
     EXPECT_FALSE(f.state().isConnected());
@@ -218,7 +218,7 @@ TEST(HomeFaults, NetworkLostAndBack) {
     HomeTimings slowStatus = fastTimings();
     slowStatus.statusPoll = 60s;  // only the connectivity listener polls here
     HomeFixture f(rs.server.baseUrl(), kMobile, slowStatus);
-    f.show();
+    f.activate();
 
     f.connectivity.change({ConnectivityKind::None});
     EXPECT_EQ(f.state().statusDetail(), "Please check your internet connection.");
@@ -240,7 +240,7 @@ TEST(HomeFaults, AfterTeardownOnlyATextPollUnderWayCompletes) {
     rs.textDelayMs = 200;
     rs.recordDelayMs = 200;
     HomeFixture f(rs.server.baseUrl(), kMobile);
-    f.show();
+    f.activate();
     RecordingKeyboard* keyboard = f.keyboard.get();
     const QPointer<TextRelay> relay = f.session().relay();
     relay->fetchAndProcessText();    // under way when the screen goes
@@ -265,7 +265,7 @@ TEST(HomeFaults, LogoutWritesForgetsTheNumberAndOpensTheLoginScreen) {
     rs.record =
         R"({"dicto_status":"HomePage","scriva_status":"Homepage","connectionStatus":"Online"})";
     HomeFixture f(rs.server.baseUrl(), kMobile);
-    f.show();
+    f.activate();
     PreferenceStore* store = run(PreferenceStore::getInstance());
     store->setString(kUserMobileKey, kMobile);
 
@@ -305,7 +305,7 @@ TEST(HomeFaults, CloseRequestWritesOfflineThenDestroysTheWindow) {
         HomeTimings timings = fastTimings();
         timings.statusPoll = 60s;
         HomeFixture f(rs.server.baseUrl(), kMobile, timings);
-        f.show();
+        f.activate();
         f.window.preventClose = c.preventClose;
         f.window.requestClose();
         if (c.destroyed) {
@@ -329,7 +329,7 @@ TEST(HomeFaults, CloseRequestWritesOfflineThenDestroysTheWindow) {
 TEST(HomeFaults, SpeedSliderSetsWhileDraggedAndSavesWhenLetGo) {
     RecordServer rs;
     HomeFixture f(rs.server.baseUrl(), kMobile);
-    f.show();
+    f.activate();
     EXPECT_EQ(f.state().typingSpeed(), 2.0) << "the saved speed is loaded at start-up";
     for (double slider : {5.0, 20.0, 40.0}) f.state().setTypingSpeedFromSlider(slider);
     EXPECT_EQ(f.state().typingSpeed(), 5.0);

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "home_page_state.h"
+#include "localization_service.h"
 #include "log_capture.h"
 #include "platform_fakes.h"
 #include "preferences.h"
@@ -60,8 +61,9 @@ public:
     // The screen's view model, and the session it runs while shown.
     HomePageState& state() const { return *page; }
     HomeSession& session() const { return *page->session(); }
-    void show() {
-        page->show();
+    // As the navigator does once the screen is shown.
+    void activate() {
+        page->activate();
         ASSERT_TRUE(spinUntil([&] { return state().typingSpeed() != 25.0; }, 2s))
             << "typing speed not loaded";
     }

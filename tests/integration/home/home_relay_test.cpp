@@ -43,7 +43,7 @@ TEST_F(HomeRelayTest, PhoneConnectsSendsTextsAndLeaves) {
     const QString mobile = "9000000001";
     db.put(mobile, {{"dicto_status", "HomePage"}});
     HomeFixture f(db.baseUrl(), mobile);
-    f.show();
+    f.activate();
     EXPECT_EQ(f.state().statusText(), "Disconnected");
     EXPECT_EQ(f.state().statusDetail(), "Please connect from mobile app");
 
@@ -115,7 +115,7 @@ TEST_F(HomeRelayTest, EachPhoneStateShowsItsDetailAndHoldsItsValues) {
     const QString mobile = "9000000002";
     db.put(mobile, {{"phone_key", "x"}});
     HomeFixture f(db.baseUrl(), mobile);
-    f.show();
+    f.activate();
     const struct {
         Json dictoStatus;  // null: the key is absent
         QString detail;
@@ -149,7 +149,7 @@ TEST_F(HomeRelayTest, NonEnglishLayoutShowsTheNoticeThenStartsTheRelay) {
     db.put(mobile, {{"dicto_status", "connectCom"}});
     HomeFixture f(db.baseUrl(), mobile);
     f.keyboard->setSwitchResult(true);
-    f.show();
+    f.activate();
     ASSERT_TRUE(f.waitConnected(true));
     EXPECT_EQ(f.state().statusDetail(), catalogue("keyboard_switch_notice"));
     EXPECT_FALSE(f.session().textPollingActive());
@@ -164,7 +164,7 @@ TEST_F(HomeRelayTest, PhoneLeavingBeforeTheMinimiseKeepsTheWindow) {
     const QString mobile = "9000000004";
     db.put(mobile, {{"dicto_status", "connectCom"}});
     HomeFixture f(db.baseUrl(), mobile);
-    f.show();
+    f.activate();
     ASSERT_TRUE(f.waitConnected(true));
     db.patch(mobile, {{"dicto_status", "HomePage"}});
     ASSERT_TRUE(f.waitConnected(false));
@@ -179,13 +179,13 @@ TEST_F(HomeRelayTest, TheScreenGoesWhileATextWaits) {
     const QString mobile = "9000000005";
     db.put(mobile, {{"dicto_status", "connectCom"}});
     HomeFixture f(db.baseUrl(), mobile);
-    f.show();
+    f.activate();
     ASSERT_TRUE(f.waitConnected(true));
     f.keyboard->setTypingBlocked(TypingBlock::NoFocus);
     db.patch(mobile, {{"text", "waiting"}});
     ASSERT_TRUE(spinUntil([&] { return !f.state().typingBlockedNotice().isEmpty(); }));
 
-    f.state().dispose();
+    f.state().deactivate();
     spin(300ms);
     EXPECT_EQ(settle(mobile, "text", "waiting"), "waiting");
     EXPECT_EQ(f.keyboard->typedText(), "");
@@ -198,7 +198,7 @@ TEST_F(HomeRelayTest, PauseKeepsTextsInTheRecordPastingIsKeptAndTakenTextsAreRec
     const QString mobile = "9000000002";
     db.put(mobile, {{"dicto_status", "connectCom"}});
     HomeFixture f(db.baseUrl(), mobile);
-    f.show();
+    f.activate();
     ASSERT_TRUE(f.waitConnected(true));
     EXPECT_FALSE(f.state().pasting());
 

@@ -87,7 +87,7 @@ TEST(HomeStream, WhileTheStreamIsUpEachTextIsFetchedOnItsRingAndNothingPolls) {
     timings.textPoll = 1h;  // a text can only come on a ring
     timings.safetyRead = 1h;
     StreamLine line("9000000501", timings);
-    line.home.show();
+    line.home.activate();
     ASSERT_TRUE(line.connectedWithStream());
     ASSERT_TRUE(spinUntil([&] {
         return line.db.record(line.mobile).value("scriva_status", "") == "Typing Mood" &&
@@ -109,7 +109,7 @@ TEST(HomeStream, CutStreamsLoseNothingAndTypeNothingTwice) {
     // then a write of ours or a text, which is then being typed.
     line.proxy.setStreamOnset(2);
     line.proxy.forceNext(StreamFault::Cut, {}, 3);
-    line.home.show();
+    line.home.activate();
     ASSERT_TRUE(line.home.waitConnected(true));
     QStringList texts;
     for (int i = 0; i < 12; ++i) texts << QString::fromUtf8("वाक्य %1 with a tail long enough to type a while").arg(i);
@@ -126,7 +126,7 @@ TEST(HomeStream, ASilentlyDeadStreamIsCoveredByTheSafetyReadThenOpenedAgain) {
     StreamLine line("9000000503", timings);
     line.proxy.setStreamOnset(1);
     line.proxy.forceNext(StreamFault::Silence);
-    line.home.show();
+    line.home.activate();
     ASSERT_TRUE(line.connectedWithStream());
 
     // The stream says nothing more, but still looks open: the safety read finds the text.
@@ -179,7 +179,7 @@ TEST(HomeStream, StreamsHeldInBlocksEndInPollingWithEveryTextTypedOnce) {
         if (c.recordFillsABlock) line.db.patch(line.mobile, {{"note", std::string(5000, 'x')}});
         line.proxy.forceNext(StreamFault::Buffer, {}, 100);
         LogCapture log;
-        line.home.show();
+        line.home.activate();
         ASSERT_TRUE(line.home.waitConnected(true));
         // Where the first event passes, a stream is found out only by a text
         // taken while it is up (the echo of its clear): the phone goes on
@@ -288,7 +288,7 @@ TEST(HomeStream, ThroughNginxEveryTextIsTypedOnceWhetherItHoldsTheStreamOrNot) {
         timings.safetyRead = 1h;  // no text may wait for it
         StreamLine line(c.holdsTheStream ? "9000000506" : "9000000507", timings, nginx.baseUrl());
         LogCapture log;
-        line.home.show();
+        line.home.activate();
         ASSERT_TRUE(line.home.waitConnected(true));
         const QStringList texts = tenTexts();
         std::vector<qint64> taken;

@@ -3,14 +3,17 @@
 // when a request meets a proxy that asks (407), says which proxy, masks the
 // password, and what the user enters and ticks goes to the proxy with the
 // next request and into the credential store; after a refusal it says so
-// and keeps the user name; Cancel declines.
+// and keeps the user name; Cancel declines. A window minimised or hidden
+// comes forward with each question, through the window manager.
 //
 // With SCRIVA_PROXY_DIALOG_PNG set, the filled-in dialog is saved there.
 #include "fake_store.h"
 #include "proxy_credentials.h"
+#include "qt/qt_window_manager.h"
 #include "run_task.h"
 #include "scripted_http_server.h"
 #include "screen_window.h"
+#include "window_preparation.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -153,6 +156,33 @@ TEST_F(ProxyDialogTest, AfterARefusalSaysSoKeepsTheUserNameAndCancelDeclines) {
     spin(std::chrono::milliseconds(200));
     EXPECT_FALSE(dialogOpen()) << "declined: not asked again";
     EXPECT_TRUE(store->entries.empty());
+}
+
+// Each question brings the window forward, wherever it was: minimised for
+// the first, hidden (in the tray) for the one after a refusal.
+TEST_F(ProxyDialogTest, EachQuestionBringsTheWindowForward) {
+    QtWindowManager windowManager(screen.window);
+    bringQuestionsForward(credentials, windowManager);
+    const auto inFront = [&] {
+        return screen.window.isVisible() && !screen.window.windowStates().testFlag(Qt::WindowMinimized);
+    };
+    const struct {
+        const char* where;
+        void (QWindow::*away)();
+    } rows[] = {{"minimised", &QWindow::showMinimized}, {"hidden", &QWindow::hide}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.where);
+        (screen.window.*row.away)();
+        ASSERT_TRUE(spinUntil([&] { return !inFront(); }));
+        EXPECT_EQ(get(), 407);
+        ASSERT_TRUE(spinUntil([&] { return dialogOpen(); }));
+        EXPECT_TRUE(spinUntil(inFront));
+        // A wrong login: the proxy refuses it, and the next request asks again.
+        input("proxyUser")->setProperty("text", QString::fromLatin1(kUser));
+        input("proxyPassword")->setProperty("text", QStringLiteral("wrong"));
+        press("proxyOkButton");
+        ASSERT_TRUE(spinUntil([&] { return !dialogOpen(); }));
+    }
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 // The home screen on an offscreen window: what it draws for the state's
 // fields (QR code, detail box, the card's border), and with the real state the
-// speed slider, the logout dialog and why nothing can be typed.
+// speed slider, the logout dialog and why nothing can be typed; on the session
+// database, the detail box and the box that says typing cannot work, against
+// each other, for every reason a text is not typed.
+#include "home_fixture.h"
 #include "home_page_state.h"
+#include "localization_service.h"
 #include "platform_fakes.h"
 #include "preferences.h"
 #include "qr_code_item.h"
@@ -9,6 +13,8 @@
 #include "recording_keyboard.h"
 #include "scripted_http_server.h"
 #include "screen_window.h"
+#include "screen_wiring.h"
+#include "session_database.h"
 
 #include <QNetworkAccessManager>
 #include <QQmlContext>
@@ -70,10 +76,10 @@ TEST(QrCode, TenDigitsLevelLSmallestVersionWithMargin) {
 // The fields as a session gives them, shown through the real view model.
 TEST(HomeScreenDrawing, FieldsAsShown) {
     HomeTimings timings;
-    HomePageState home(QString::fromLatin1(kMobile), {}, nullptr, timings);
+    HomeServices services;
+    services.keyboard = nullptr;  // the fields below say what typing does
+    HomePageState home(QString::fromLatin1(kMobile), services, nullptr, timings);
     HomeFields fields;
-    fields.statusText = initialStatusText();
-    fields.statusDetail = initialStatusDetail();
     home.showFields(fields);
     ScreenWindow screen("HomePage", &home);
     auto* card = screen.find("statusCard");
@@ -89,29 +95,33 @@ TEST(HomeScreenDrawing, FieldsAsShown) {
     const QImage drawn = screen.grab().copy(QRect(qrTopLeft, QSize(100, 100))).convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(drawn, renderQrCode(QString::fromLatin1(kMobile)));
 
+    // Nothing heard yet: disconnected, and how to connect.
+    EXPECT_EQ(screen.find("statusText")->property("text").toString(), QStringLiteral("Disconnected"));
     EXPECT_TRUE(detail->isVisible());
-    fields.statusDetail.clear();
-    home.showFields(fields);
-    EXPECT_FALSE(detail->isVisible());
+    EXPECT_EQ(screen.find("detailText")->property("text").toString(), QStringLiteral("Please connect from mobile app"));
     EXPECT_TRUE(screen.find("autoConnectBox")->isVisible());
 
     // Why a dictated text waits takes the detail's place while it holds.
-    fields.statusDetail = QStringLiteral("Ready to type...");
-    fields.typingBlockedNotice = QStringLiteral("Release the keys held on the keyboard.");
+    fields.statusDetail = StatusDetail::ReadyToType;
+    fields.typingBlock = TypingBlock::ModifierHeld;
     home.showFields(fields);
     EXPECT_TRUE(detail->isVisible());
-    EXPECT_EQ(screen.find("detailText")->property("text").toString(), fields.typingBlockedNotice);
-    fields.typingBlockedNotice.clear();
+    EXPECT_EQ(screen.find("detailText")->property("text").toString(),
+              QStringLiteral("Release the keys held on the keyboard."));
+    fields.typingBlock.reset();
     home.showFields(fields);
-    EXPECT_EQ(screen.find("detailText")->property("text").toString(), fields.statusDetail);
+    EXPECT_EQ(screen.find("detailText")->property("text").toString(),
+              QString::fromUtf8("🟢 Ready to type..."));
 
     // Why nothing is typed here (a Wayland session), when the keyboard says so.
     EXPECT_FALSE(screen.find("typingUnavailableBox")->isVisible());
-    fields.typingUnavailableTitle = LocalizationService::instance().getTranslatedValue(QStringLiteral("linux_wayland_title"));
-    fields.typingUnavailableText = LocalizationService::instance().getTranslatedValue(QStringLiteral("linux_wayland_content"));
+    fields.typingUnavailable = TypingUnavailable{QStringLiteral("linux_wayland_title"),
+                                                 QStringLiteral("linux_wayland_content")};
     home.showFields(fields);
     EXPECT_TRUE(screen.find("typingUnavailableBox")->isVisible());
-    fields.typingUnavailableTitle.clear();
+    EXPECT_EQ(screen.find("typingUnavailableTitle")->property("text").toString(),
+              LocalizationService::instance().getTranslatedValue(QStringLiteral("linux_wayland_title")));
+    fields.typingUnavailable.reset();
     home.showFields(fields);
 
     struct Row {
@@ -121,7 +131,7 @@ TEST(HomeScreenDrawing, FieldsAsShown) {
     } rows[] = {{false, 0.0, 1.0}, {false, 1.0, 1.0}, {true, 0.0, 0.3}, {true, 0.5, 0.65}, {true, 1.0, 1.0}};
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "connected " << row.connected << ", blink " << row.blink);
-        fields.isConnected = row.connected;
+        fields.connection = row.connected ? Connection::Connected : Connection::Disconnected;
         home.showFields(fields);
         // The pulse's phase: half a period is the way from 0 up to 1.
         home.setBlinkPhase(std::chrono::milliseconds(qRound(row.blink * double(timings.blinkHalfPeriod.count()))));
@@ -132,7 +142,7 @@ TEST(HomeScreenDrawing, FieldsAsShown) {
         EXPECT_EQ(statusColour.green() > statusColour.red(), row.connected);
     }
     // Drawn: the left edge of the card, halfway down, is red while disconnected.
-    fields.isConnected = false;
+    fields.connection = Connection::Disconnected;
     home.showFields(fields);
     const QPoint edge = card->mapToScene(QPointF(1, card->height() / 2)).toPoint();
     const QColor pixel = screen.grab().pixelColor(edge);
@@ -274,9 +284,9 @@ TEST_F(HomeScreenLive, LogoutDialog) {
     EXPECT_FALSE(stored(kUserMobileKey).isValid());
 }
 
-// The keyboard is made when the screen starts, after the QML has read the
-// state's fields, as in the program: the box that says why nothing can be
-// typed shows what the keyboard reports then, and follows it when that changes.
+// The session starts after the QML has read the state's fields, as in the
+// program: the box that says why nothing can be typed shows what the
+// program's keyboard reports then, and follows it when that changes.
 TEST_F(HomeScreenLive, TypingUnavailableBoxFollowsTheKeyboard) {
     const TypingUnavailable wayland{QStringLiteral("linux_wayland_title"), QStringLiteral("linux_wayland_content")};
     const TypingUnavailable noKeycode{QStringLiteral("linux_no_keycode_title"),
@@ -337,3 +347,174 @@ TEST_F(HomeScreenLive, LogoutFromTheKeyboard) {
     EXPECT_FALSE(stored(kUserMobileKey).isValid());
 }
 
+namespace {
+
+QString catalogue(const char* key) {
+    return LocalizationService::instance().getTranslatedValue(QLatin1String(key));
+}
+
+const TypingUnavailable kWayland{QStringLiteral("linux_wayland_title"),
+                                 QStringLiteral("linux_wayland_content")};
+const TypingUnavailable kNoKeycode{QStringLiteral("linux_no_keycode_title"),
+                                   QStringLiteral("linux_no_keycode_content")};
+
+// One situation of the session and what both places must say in it.
+struct Situation {
+    const char* name;
+    const char* dictoStatus;
+    std::optional<TypingUnavailable> unavailable = std::nullopt;
+    bool paused = false;
+    std::optional<TypingBlock> landing =
+        std::nullopt;                // the landing check's answer while a text waits
+    bool focusMovesMidText = false;  // the rest of a text comes to wait for its window
+    // What the detail box says, and whether in the notice's colours; whether the box below shows.
+    QString pill;
+    bool notice = false;
+    bool unavailableBox = false;
+    // The tray's icon; its tool tip gives the detail box's reason where it gives one.
+    SessionPresence tray = SessionPresence::Connected;
+};
+
+}  // namespace
+
+// The detail box and the box below it speak of typing; whatever holds texts
+// back, they tell one story: a real session, a recording keyboard, the QML.
+TEST(HomeScreenAgreement, TheDetailAndTheUnavailableBoxNeverContradict) {
+    ASSERT_FALSE(SessionDatabase::url().isEmpty()) << "session database not running";
+    const QString ready = QString::fromUtf8("🟢 Ready to type...");
+    const QString homepage = QString::fromUtf8("🟡 The 'Dicto' app is on the homepage");
+    const QString pausedNotice = QStringLiteral("Typing is paused. Resume it from the tray menu.");
+    const Situation situations[] = {
+        {.name = "connected, typing works", .dictoStatus = "connectCom", .pill = ready},
+        {.name = "disconnected, typing works",
+         .dictoStatus = "HomePage",
+         .pill = homepage,
+         .tray = SessionPresence::WaitingForPhone},
+        {.name = "connected, Wayland",
+         .dictoStatus = "connectCom",
+         .unavailable = kWayland,
+         .pill = catalogue("linux_wayland_title"),
+         .notice = true,
+         .unavailableBox = true,
+         .tray = SessionPresence::TypingImpossible},
+        {.name = "disconnected, no free keycodes",
+         .dictoStatus = "HomePage",
+         .unavailable = kNoKeycode,
+         .pill = catalogue("linux_no_keycode_title"),
+         .notice = true,
+         .unavailableBox = true,
+         .tray = SessionPresence::TypingImpossible},
+        {.name = "connected, paused",
+         .dictoStatus = "connectCom",
+         .paused = true,
+         .pill = pausedNotice,
+         .notice = true,
+         .tray = SessionPresence::Paused},
+        {.name = "paused on Wayland",
+         .dictoStatus = "connectCom",
+         .unavailable = kWayland,
+         .paused = true,
+         .pill = catalogue("linux_wayland_title"),
+         .notice = true,
+         .unavailableBox = true,
+         .tray = SessionPresence::TypingImpossible},
+        {.name = "no focus",
+         .dictoStatus = "connectCom",
+         .landing = TypingBlock::NoFocus,
+         .pill = "No window has the keyboard focus. Click where the text should go.",
+         .notice = true,
+         .tray = SessionPresence::TypingImpossible},
+        {.name = "own window",
+         .dictoStatus = "connectCom",
+         .landing = TypingBlock::OwnWindow,
+         .pill = "Scriva's own window has the keyboard focus. Click where the text should go.",
+         .notice = true,
+         .tray = SessionPresence::TypingImpossible},
+        {.name = "modifier held",
+         .dictoStatus = "connectCom",
+         .landing = TypingBlock::ModifierHeld,
+         .pill = "Release the keys held on the keyboard.",
+         .notice = true,
+         .tray = SessionPresence::TypingImpossible},
+        {.name = "elevated window",
+         .dictoStatus = "connectCom",
+         .landing = TypingBlock::ElevatedTarget,
+         .pill = "Scriva can't type into a window that runs as administrator. Click into another "
+                 "window.",
+         .notice = true,
+         .tray = SessionPresence::TypingImpossible},
+        {.name = "keys refused",
+         .dictoStatus = "connectCom",
+         .landing = TypingBlock::KeysRefused,
+         .pill = "Windows is not taking typed keys right now. Unlock the computer or close the "
+                 "security prompt.",
+         .notice = true,
+         .tray = SessionPresence::TypingImpossible},
+        {.name = "focus moved",
+         .dictoStatus = "connectCom",
+         .landing = TypingBlock::FocusMoved,
+         .pill = "The rest of a text waits for the window it began in. Click back into it, or "
+                 "choose Type the rest "
+                 "here.",
+         .notice = true,
+         .tray = SessionPresence::TypingImpossible},
+        {.name = "rest waiting",
+         .dictoStatus = "connectCom",
+         .focusMovesMidText = true,
+         .pill = "The rest of a text waits for the window it began in. Click back into it, or "
+                 "choose Type the rest "
+                 "here.",
+         .notice = true,
+         .tray = SessionPresence::TextWaits},
+    };
+    SessionDatabase db;
+    int number = 0;
+    for (const Situation& s : situations) {
+        SCOPED_TRACE(s.name);
+        const QString mobile = QStringLiteral("90000003%1").arg(number++, 2, 10, QLatin1Char('0'));
+        db.put(mobile, {{"dicto_status", s.dictoStatus}});
+        HomeFixture f(db.baseUrl(), mobile, fastTimings(), /*savedSpeed=*/30);
+        ScreenWindow screen("HomePage", &f.state());
+        ASSERT_TRUE(spinUntil([&] { return f.keyboard && f.state().typingSpeed() == 30; }));
+        ASSERT_TRUE(f.waitConnected(QLatin1String(s.dictoStatus) == QLatin1String("connectCom")));
+        auto* pill = screen.find("detailBox");
+        auto* pillText = screen.find("detailText");
+        auto* box = screen.find("typingUnavailableBox");
+        auto* boxTitle = screen.find("typingUnavailableTitle");
+        ASSERT_TRUE(pill && pillText && box && boxTitle);
+
+        if (s.unavailable) f.keyboard->setTypingUnavailable(s.unavailable);
+        if (s.paused) f.state().setTypingPaused(true);
+        if (s.landing) {
+            f.keyboard->setTypingBlocked(s.landing);
+            db.patch(mobile, {{"text", "waiting"}});
+        }
+        if (s.focusMovesMidText) {
+            f.keyboard->setFocusedWindow(1);
+            db.patch(mobile, {{"text", "a text long enough to click away from"}});
+            ASSERT_TRUE(spinUntil([&] { return f.keyboard->typing(); }));
+            f.keyboard->setFocusedWindow(2);
+        }
+        const auto says = [&] {
+            return pill->isVisible() ? pillText->property("text").toString() : QString();
+        };
+        (void)spinUntil([&] { return says() == s.pill && box->isVisible() == s.unavailableBox; },
+                        3s);
+        EXPECT_EQ(says().toStdString(), s.pill.toStdString());
+        EXPECT_EQ(box->isVisible(), s.unavailableBox);
+        // The notice's colours are the unavailable box's.
+        const QColor noticeColour = boxTitle->property("color").value<QColor>();
+        EXPECT_EQ(pillText->property("color").value<QColor>() == noticeColour, s.notice);
+        if (box->isVisible()) {
+            EXPECT_NE(says().toStdString(), ready.toStdString())
+                << "the box says nothing can be typed";
+        }
+        // The tray tells the same story, in the same words where it gives a reason.
+        const TrayPresence tray = trayPresenceFor(f.state());
+        EXPECT_EQ(tray.presence, s.tray);
+        if (!tray.reason.isEmpty()) {
+            EXPECT_EQ(tray.reason.toStdString(), says().toStdString());
+        }
+        if (s.focusMovesMidText) f.state().discardRest();
+    }
+}

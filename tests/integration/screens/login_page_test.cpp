@@ -70,13 +70,13 @@ struct Attempt {
 
 Attempt attemptLogin(SessionLink& link, const QString& field) {
     LoginPage page(LoginServices{&link, nullptr, {}}, {});
-    page.open();
+    page.activate();
     page.setMobileNumber(field);
     Attempt result;
     QObject::connect(&page, &LoginPage::busyChanged, [&] { result.everBusy |= page.busy(); });
     QObject::connect(&page, &LoginPage::homeScreenRequested, [&](const QString& number) {
         result.homeRequested = number == field;
-        page.dispose();  // replaced, as the navigator does
+        page.deactivate();  // replaced, as the navigator does
     });
     QObject::connect(&page, &LoginPage::errorShown, [&](const QString& message) { result.errorShown = message; });
     run(page.handleLogin());
@@ -372,7 +372,7 @@ TEST(LoginScreen, CloseRequestEndsTheProgram) {
     ASSERT_TRUE(exitCode);
     EXPECT_EQ(*exitCode, 0);
     exitCode.reset();
-    page.dispose();
+    page.deactivate();
     window.requestClose();
     EXPECT_FALSE(exitCode);
 }

@@ -2,11 +2,13 @@
 
 // One screen's QML, built as the navigator builds it (its state handed in as
 // screenState, the application's theme beside it), in a 550 by 450 window on
-// the offscreen platform.
+// the offscreen platform; its state is activated once the window is shown,
+// as the navigator does. Its owner deactivates it (or deletes it).
 #include "fonts.h"
 #include "my_desktop_app.h"
 #include "qml_modules.h"
 #include "run_task.h"
+#include "screen_state.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -58,6 +60,7 @@ public:
         }
         window.show();
         (void)QTest::qWaitForWindowExposed(&window);
+        if (auto* screenState = qobject_cast<ScreenState*>(state)) screenState->activate();
     }
     // Qt hands some of a window's clean-up to deleteLater(), which a test
     // that only spins the event loop never reaches: run it here.

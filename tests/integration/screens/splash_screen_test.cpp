@@ -77,7 +77,7 @@ TEST(SplashScreen, NextScreenAfterTheWait) {
         QObject::connect(&splash, &SplashScreen::homeScreenRequested, [&](const QString& n) { outcome.home = n; });
         QObject::connect(&splash, &SplashScreen::loginScreenRequested, [&] { outcome.login = true; });
         QObject::connect(&splash, &SplashScreen::noInternetShownChanged, [&] { outcome.noInternet = true; });
-        splash.start();
+        splash.activate();
         spin(50ms);
         EXPECT_TRUE(!outcome.home && !outcome.login && !outcome.noInternet) << "nothing before the wait ends";
         ASSERT_TRUE(spinUntil([&] { return outcome.home || outcome.login || outcome.noInternet; }));
@@ -101,8 +101,8 @@ TEST(SplashScreen, ReplacedBeforeTheWaitEnds) {
     SplashScreen splash({&connectivity, nullptr, {}, 100ms});
     QObject::connect(&splash, &SplashScreen::loginScreenRequested, [&] { moved = true; });
     QObject::connect(&splash, &SplashScreen::homeScreenRequested, [&] { moved = true; });
-    splash.start();
-    splash.dispose();
+    splash.activate();
+    splash.deactivate();
     spin(300ms);
     EXPECT_FALSE(moved);
     EXPECT_EQ(connectivity.queries, 0);

@@ -2,7 +2,7 @@
 
 #include "background_task.h"
 #include "guarded.h"
-#include "screens_log.h"
+#include "relay_log.h"
 
 #include <QCoro/QCoroTimer>
 #include <QLoggingCategory>
@@ -13,63 +13,32 @@ namespace scriva {
 
 namespace {
 
-constexpr char kCheckInternet[] = QT_TR_NOOP("Please check your internet connection.");
-constexpr char kInitialDetail[] = QT_TR_NOOP("Please connect from mobile app");
-
-// Why a dictated text waits, one line each, with what to do about it.
-QString blockNotice(TypingBlock block) {
-    switch (block) {
-    case TypingBlock::NoFocus:
-        return HomeSession::tr("No window has the keyboard focus. Click where the text should go.");
-    case TypingBlock::OwnWindow:
-        return HomeSession::tr("Scriva's own window has the keyboard focus. Click where the text should go.");
-    case TypingBlock::ModifierHeld:
-        return HomeSession::tr("Release the keys held on the keyboard.");
-    case TypingBlock::ElevatedTarget:
-        return HomeSession::tr("Scriva can't type into a window that runs as administrator. Click into another window.");
-    case TypingBlock::KeysRefused:
-        return HomeSession::tr(
-            "Windows is not taking typed keys right now. Unlock the computer or close the security prompt.");
-    case TypingBlock::Paused:
-        return HomeSession::tr("Typing is paused. Resume it from the tray menu.");
-    case TypingBlock::FocusMoved:
-        return HomeSession::tr(
-            "The rest of a text waits for the window it began in. Click back into it, or choose Type the rest here.");
-    }
-    return {};
-}
-
 void saveTextInsertion(bool paste) {
-    startInBackground(lcScreens(), "Saving how texts go in", [](bool pasting) -> QCoro::Task<> {
+    startInBackground(lcRelay(), "Saving how texts go in", [](bool pasting) -> QCoro::Task<> {
         try {
             PreferenceStore* store = co_await PreferenceStore::getInstance();
             store->setString(QLatin1String(kTextInsertionKey),
                              QLatin1String(pasting ? kTextInsertionPaste : kTextInsertionType));
         } catch (const PreferenceError& error) {
-            qCDebug(lcScreens) << "Text insertion not saved:" << error.what();
+            qCDebug(lcRelay) << "Text insertion not saved:" << error.what();
         }
     }(paste));
 }
 
 }  // namespace
 
-QString initialStatusText() { return HomeSession::tr("Disconnected"); }
-QString initialStatusDetail() { return HomeSession::tr(kInitialDetail); }
-
 HomeSession::HomeSession(QString mobileNumber, HomeServices services, HomeTimings timings, QObject* parent)
     : QObject(parent),
       m_mobileNumber(std::move(mobileNumber)),
       m_services(std::move(services)),
-      m_timings(timings),
-      m_localizationService(LocalizationService::instance()),
-      m_statusText(initialStatusText()),
-      m_statusDetail(initialStatusDetail()) {}
+      m_timings(timings) {}
 
 HomeSession::~HomeSession() {
-    // An ended session tells nobody: its owner is letting go of it (and a
-    // text that waited would otherwise report its wait to a screen mid-teardown).
-    blockSignals(true);
     if (!m_started) return;
+    // An ended session tells nobody: what its parts report from here on
+    // (the relay it lets go of, above all) no longer reaches it.
+    if (m_relay) disconnect(m_relay.get(), nullptr, this, nullptr);
+    if (m_statusMonitor) disconnect(m_statusMonitor.get(), nullptr, this, nullptr);
     if (m_statusMonitor) {
         m_statusMonitor->stop();
         m_statusMonitor->writeStatus(QLatin1String(record::kOffline), std::nullopt);
@@ -78,37 +47,37 @@ HomeSession::~HomeSession() {
     // The relay stops following when it is retired, with m_relay.
 }
 
-QString HomeSession::text(const char* key) const {
-    return m_localizationService.getTranslatedValue(QLatin1String(key));
+Connection HomeSession::connection() const {
+    if (m_isConnected) return Connection::Connected;
+    switch (m_statusDetail) {
+    case StatusDetail::CheckInternet:
+        return Connection::NoNetwork;
+    case StatusDetail::UntrustedCertificate:
+        return Connection::UntrustedCertificate;
+    default:
+        return Connection::Disconnected;
+    }
 }
 
-QString HomeSession::typingUnavailableTitle() const {
-    const auto reason = m_keyboard ? m_keyboard->typingUnavailable() : std::nullopt;
-    return reason ? m_localizationService.getTranslatedValue(reason->titleKey) : QString();
+std::optional<TypingUnavailable> HomeSession::typingUnavailable() const {
+    return m_keyboard ? m_keyboard->typingUnavailable() : std::nullopt;
 }
 
-QString HomeSession::typingUnavailableText() const {
-    const auto reason = m_keyboard ? m_keyboard->typingUnavailable() : std::nullopt;
-    return reason ? m_localizationService.getTranslatedValue(reason->contentKey) : QString();
-}
-
-QString HomeSession::typingBlockedNotice() const {
+std::optional<TypingBlock> HomeSession::typingBlock() const {
     // Paused is said at once, not only when a text comes to wait.
-    if (typingPaused()) return blockNotice(TypingBlock::Paused);
+    if (typingPaused()) return TypingBlock::Paused;
     const auto block = m_relay ? m_relay->typingBlock() : std::nullopt;
     // A text held back by a pause that has ended waits only for the next read.
-    if (!block || block == TypingBlock::Paused) return {};
-    return blockNotice(*block);
+    if (block == TypingBlock::Paused) return std::nullopt;
+    return block;
 }
 
 HomeFields HomeSession::fields() const {
-    return {.statusText = m_statusText,
+    return {.connection = connection(),
             .statusDetail = m_statusDetail,
-            .isConnected = m_isConnected,
             .typingSpeed = m_typingSpeed,
-            .typingUnavailableTitle = typingUnavailableTitle(),
-            .typingUnavailableText = typingUnavailableText(),
-            .typingBlockedNotice = typingBlockedNotice(),
+            .typingUnavailable = typingUnavailable(),
+            .typingBlock = typingBlock(),
             .typingPaused = typingPaused(),
             .pasting = m_pasting,
             .restWaiting = restWaiting()};
@@ -119,7 +88,6 @@ void HomeSession::update(const Change& change) {
         m_isConnected = *change.isConnected;
         ++m_connectionChanges;
     }
-    if (change.statusText) m_statusText = *change.statusText;
     if (change.statusDetail) m_statusDetail = *change.statusDetail;
     if (change.typingSpeed) m_typingSpeed = *change.typingSpeed;
     emit updated();
@@ -167,10 +135,11 @@ void HomeSession::start() {
             connect(m_statusMonitor.get(), &StatusMonitor::textSeen, m_relay.get(), &TextRelay::checkTextNow);
         }
     }
-    update({.statusText = text(m_isConnected ? "connected" : "disconnected")});
+    update({});
 
-    // 4. The typing speed, 5. the checks, 6. the network.
-    startInBackground(lcScreens(), "Loading the typing speed", loadTypingSpeed());
+    // 4. The typing speed, 5. how texts go in, 6. the checks, 7. the network.
+    startInBackground(lcRelay(), "Loading the typing speed", loadTypingSpeed());
+    startInBackground(lcRelay(), "Loading how texts go in", loadTextInsertion());
     if (m_statusMonitor) m_statusMonitor->start();
     if (m_doorbell) m_doorbell->start();
     if (m_services.connectivity) {
@@ -184,12 +153,12 @@ void HomeSession::setTypingSpeed(double speed) { update({.typingSpeed = speed});
 
 void HomeSession::saveTypingSpeed(double speed) {
     setTypingSpeed(speed);
-    startInBackground(lcScreens(), "Saving the typing speed", [](double saved) -> QCoro::Task<> {
+    startInBackground(lcRelay(), "Saving the typing speed", [](double saved) -> QCoro::Task<> {
         try {
             PreferenceStore* store = co_await PreferenceStore::getInstance();
             store->setDouble(QLatin1String(kTypingSpeedKey), saved);
         } catch (const PreferenceError& error) {
-            qCDebug(lcScreens) << "Typing speed not saved:" << error.what();
+            qCDebug(lcRelay) << "Typing speed not saved:" << error.what();
         }
     }(speed));
 }
@@ -197,7 +166,7 @@ void HomeSession::saveTypingSpeed(double speed) {
 void HomeSession::setTypingPaused(bool paused) {
     if (!m_keyboard || paused == typingPaused()) return;
     m_keyboard->setTypingPaused(paused);
-    qCInfo(lcScreens) << (paused ? "Typing paused" : "Typing resumed");
+    qCInfo(lcRelay) << (paused ? "Typing paused" : "Typing resumed");
     update({});
     // A text left in the record while paused is taken now, not at the next ring.
     if (!paused && m_relay) m_relay->checkTextNow();
@@ -222,11 +191,20 @@ void HomeSession::discardRest() {
 QCoro::Task<> HomeSession::loadTypingSpeed() {
     try {
         PreferenceStore* store = co_await guarded(this, PreferenceStore::getInstance());
-        m_pasting = savedPasting(*store);
-        if (m_keyboard) m_keyboard->setTextInsertion(m_pasting ? TextInsertion::Paste : TextInsertion::Type);
         update({.typingSpeed = savedTypingSpeed(*store).value_or(kDefaultTypingSpeed)});
     } catch (const PreferenceError& error) {
-        qCDebug(lcScreens) << "Typing speed not loaded:" << error.what();
+        qCDebug(lcRelay) << "Typing speed not loaded:" << error.what();
+    }
+}
+
+QCoro::Task<> HomeSession::loadTextInsertion() {
+    try {
+        PreferenceStore* store = co_await guarded(this, PreferenceStore::getInstance());
+        m_pasting = savedPasting(*store);
+        if (m_keyboard) m_keyboard->setTextInsertion(m_pasting ? TextInsertion::Paste : TextInsertion::Type);
+        update({});
+    } catch (const PreferenceError& error) {
+        qCDebug(lcRelay) << "Text insertion not loaded:" << error.what();
     }
 }
 
@@ -238,7 +216,7 @@ void HomeSession::requestStatusCheck() {
         return;
     }
     m_checkRunning = true;
-    startInBackground(lcScreens(), "Status check", runStatusChecks());
+    startInBackground(lcRelay(), "Status check", runStatusChecks());
 }
 
 QCoro::Task<> HomeSession::runStatusChecks() {
@@ -247,7 +225,7 @@ QCoro::Task<> HomeSession::runStatusChecks() {
         try {
             co_await guarded(this, checkDictoStatus());
         } catch (const std::exception& error) {
-            qCDebug(lcScreens) << "Status check stopped:" << error.what();
+            qCDebug(lcRelay) << "Status check stopped:" << error.what();
         }
     } while (m_checkQueued);
     m_checkRunning = false;
@@ -266,7 +244,7 @@ QCoro::Task<> HomeSession::checkDictoStatus() {
 
     // 4., 5. The phone's state and what it means here.
     const StatusRow& row = check.row;
-    const QString detail = row.detail ? statusDetailText(row.detail) : text("request_accept");
+    const StatusDetail detail = row.detail;
 
     // 6. Against what is shown now.
     if (row.connected == m_isConnected) {
@@ -281,9 +259,7 @@ QCoro::Task<> HomeSession::checkDictoStatus() {
         const bool switched = keyboard && co_await guarded(this, keyboard->switchKeyboardIfNecessary());
         // Whatever changed the connection meanwhile is newer than this answer.
         if (m_connectionChanges != before) co_return;
-        update({.isConnected = true,
-                .statusText = text("connected"),
-                .statusDetail = switched ? text("keyboard_switch_notice") : detail});
+        update({.isConnected = true, .statusDetail = switched ? StatusDetail::KeyboardSwitched : detail});
         if (switched) {
             const quint64 connected = m_connectionChanges;
             co_await guarded(this, QCoro::sleepFor(m_timings.keyboardNotice));
@@ -294,7 +270,7 @@ QCoro::Task<> HomeSession::checkDictoStatus() {
         emit phoneConnected();
     } else {
         // The phone left: typing stops.
-        update({.isConnected = false, .statusText = text("disconnected"), .statusDetail = detail});
+        update({.isConnected = false, .statusDetail = detail});
         if (m_relay) m_relay->stopTextPolling();
         if (m_keyboard) m_keyboard->resetKeyboardCheck();
     }
@@ -307,7 +283,7 @@ QCoro::Task<> HomeSession::failedStatusPoll(bool untrustedCertificate) {
     // The debug line was written by the request itself.
     if (untrustedCertificate) {
         // The network works; what answers is not trusted.
-        update({.isConnected = false, .statusText = text("disconnected"), .statusDetail = untrustedCertificateText()});
+        update({.isConnected = false, .statusDetail = StatusDetail::UntrustedCertificate});
         m_statusMonitor->answerFailure();
         co_return;
     }
@@ -320,9 +296,9 @@ QCoro::Task<> HomeSession::failedStatusPoll(bool untrustedCertificate) {
         }
     }
     if (!network) {
-        update({.isConnected = false, .statusText = text("disconnected"), .statusDetail = tr(kCheckInternet)});
+        update({.isConnected = false, .statusDetail = StatusDetail::CheckInternet});
     } else if (m_isConnected) {
-        update({.isConnected = false, .statusText = text("disconnected"), .statusDetail = text("request_accept")});
+        update({.isConnected = false, .statusDetail = StatusDetail::AcceptRequest});
     }
     m_statusMonitor->answerFailure();
 }
@@ -330,7 +306,7 @@ QCoro::Task<> HomeSession::failedStatusPoll(bool untrustedCertificate) {
 void HomeSession::onConnectivityChanged(const QList<ConnectivityKind>& kinds) {
     if (!hasNetwork(kinds)) {
         if (m_statusMonitor) m_statusMonitor->writeStatus(QLatin1String(record::kOffline), std::nullopt);
-        update({.isConnected = false, .statusText = text("disconnected"), .statusDetail = tr(kCheckInternet)});
+        update({.isConnected = false, .statusDetail = StatusDetail::CheckInternet});
     } else {
         requestStatusCheck();
     }
@@ -345,7 +321,7 @@ QCoro::Task<> signOut(SessionLink* session, QString mobileNumber) {
         PreferenceStore* store = co_await PreferenceStore::getInstance();
         store->remove(QLatin1String(kUserMobileKey));
     } catch (const PreferenceError& error) {
-        qCDebug(lcScreens) << "Saved number not removed:" << error.what();
+        qCDebug(lcRelay) << "Saved number not removed:" << error.what();
     }
 }
 

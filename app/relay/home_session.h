@@ -12,10 +12,10 @@
 #include "configuration.h"
 #include "connectivity.h"
 #include "keyboard_output.h"
-#include "localization_service.h"
 #include "recent_texts.h"
 #include "session_doorbell.h"
 #include "session_link.h"
+#include "session_state.h"
 #include "status_monitor.h"
 #include "text_relay.h"
 
@@ -51,22 +51,23 @@ struct HomeTimings {
     std::chrono::milliseconds blinkStep{100};
 };
 
-// What the home screen shows of a session.
+// Where a session stands, as the home screen and the tray show it; they put
+// it into words.
 struct HomeFields {
-    QString statusText;
-    QString statusDetail;
-    bool isConnected = false;
+    Connection connection = Connection::Disconnected;
+    StatusDetail statusDetail = StatusDetail::ConnectFromPhone;
     double typingSpeed = kDefaultTypingSpeed;
     // Why nothing can be typed in this session, as the keyboard reports it;
-    // empty while typing works.
-    QString typingUnavailableTitle;
-    QString typingUnavailableText;
-    // Why a dictated text waits (in the record, or half typed), in one line;
-    // empty while none does.
-    QString typingBlockedNotice;
+    // none while typing works.
+    std::optional<TypingUnavailable> typingUnavailable;
+    // Why a dictated text waits (in the record, or half typed); Paused at
+    // once while the user pauses typing; none while no text waits.
+    std::optional<TypingBlock> typingBlock;
     bool typingPaused = false;
     bool pasting = false;
     bool restWaiting = false;
+
+    bool isConnected() const { return connection == Connection::Connected; }
 };
 
 // One signed-in session of one mobile number, for as long as the home screen
@@ -77,7 +78,8 @@ struct HomeFields {
 // "offline" is written, and a text poll under way still types and clears its
 // text (it belongs to the relay).
 //
-// The program's home screen drives it through HomePageState; the headless
+// It speaks in states (HomeFields), never in words. The program's home
+// screen drives it through HomePageState, which words them; the headless
 // relay and the tests drive it directly.
 class HomeSession : public QObject {
     Q_OBJECT
@@ -87,18 +89,18 @@ public:
     ~HomeSession() override;
 
     // 1. Makes the keyboard, 2. the status monitor and the doorbell, 3. the
-    // text relay, then 4. loads the typing speed, 5. starts the checks and
-    // 6. listens to the network. Once.
+    // text relay, then 4. loads the typing speed and 5. how texts go in,
+    // 6. starts the checks and 7. listens to the network. Once.
     void start();
 
     QString mobileNumber() const { return m_mobileNumber; }
-    QString statusText() const { return m_statusText; }
-    QString statusDetail() const { return m_statusDetail; }
+    Connection connection() const;
+    StatusDetail statusDetail() const { return m_statusDetail; }
     bool isConnected() const { return m_isConnected; }
     double typingSpeed() const { return m_typingSpeed; }
-    QString typingUnavailableTitle() const;
-    QString typingUnavailableText() const;
-    QString typingBlockedNotice() const;
+    std::optional<TypingUnavailable> typingUnavailable() const;
+    // Why a dictated text waits, if one does (Paused at once while paused).
+    std::optional<TypingBlock> typingBlock() const;
     HomeFields fields() const;
     QString lastText() const { return m_relay ? m_relay->lastText() : QString(); }
     bool textPollingActive() const { return m_relay && m_relay->textPollingActive(); }
@@ -137,27 +139,24 @@ signals:
 private:
     struct Change {
         std::optional<bool> isConnected = std::nullopt;
-        std::optional<QString> statusText = std::nullopt;
-        std::optional<QString> statusDetail = std::nullopt;
+        std::optional<StatusDetail> statusDetail = std::nullopt;
         std::optional<double> typingSpeed = std::nullopt;
     };
     void update(const Change& change);
     QCoro::Task<> runStatusChecks();
     QCoro::Task<> failedStatusPoll(bool untrustedCertificate);
     QCoro::Task<> loadTypingSpeed();
-    QString text(const char* key) const;
+    QCoro::Task<> loadTextInsertion();
 
     const QString m_mobileNumber;
     const HomeServices m_services;
     const HomeTimings m_timings;
-    LocalizationService& m_localizationService;
     std::shared_ptr<KeyboardOutput> m_keyboard;
     std::unique_ptr<StatusMonitor> m_statusMonitor;
     std::unique_ptr<SessionDoorbell> m_doorbell;
     TextRelay::Owned m_relay;
 
-    QString m_statusText;
-    QString m_statusDetail;
+    StatusDetail m_statusDetail = StatusDetail::ConnectFromPhone;
     bool m_isConnected = false;
     double m_typingSpeed = kDefaultTypingSpeed;
     bool m_pasting = false;
@@ -170,10 +169,6 @@ private:
     // anything else has spoken since it did.
     quint64 m_connectionChanges = 0;
 };
-
-// The first screen's words while no session has spoken yet.
-QString initialStatusText();
-QString initialStatusDetail();
 
 // Signs the number out: "offline" on the login page in the record, and the
 // saved number forgotten. Finishes without the session (copies only).

@@ -169,12 +169,17 @@ protected:
     ~HomeScreenLive() override {
         // The teardown's status write still runs: let it finish before the
         // network goes, or its coroutine would wait for good.
+        // A busy machine (or a sanitizer) may take long: the wait is for the
+        // write itself, and a write left under way is a failure, not a leak.
         home.reset();
-        (void)spinUntil([&] {
-            bool written = false;
-            for (const auto& r : server.requests()) written |= r.body == R"({"connectionStatus":"offline"})";
-            return written && finishedReplies >= int(server.requests().size());
-        });
+        EXPECT_TRUE(spinUntil(
+            [&] {
+                bool written = false;
+                for (const auto& r : server.requests()) written |= r.body == R"({"connectionStatus":"offline"})";
+                return (written || server.requests().empty()) && finishedReplies >= int(server.requests().size());
+            },
+            60s))
+            << "the session's teardown left a request under way";
         PreferenceStore::setBackendForTesting({});
     }
     QVariant stored(const char* key) const { return QSettings(prefsFile, QSettings::IniFormat).value(key); }

@@ -5,6 +5,8 @@
 
 #include "typing_block.h"
 
+#include <QtGlobal>
+
 #include <memory>
 #include <optional>
 
@@ -19,8 +21,7 @@ class LandingCheck {
 public:
     explicit LandingCheck(std::shared_ptr<Connection> connection);
     ~LandingCheck();
-    LandingCheck(const LandingCheck&) = delete;
-    LandingCheck& operator=(const LandingCheck&) = delete;
+    Q_DISABLE_COPY_MOVE(LandingCheck)
 
     // Why a key sent now would not land: no window has the focus, or the
     // pointer is over the desktop while the focus follows it (NoFocus); the

@@ -38,8 +38,7 @@ class SelectionServer {
 public:
     explicit SelectionServer(std::shared_ptr<Connection> connection);
     ~SelectionServer();
-    SelectionServer(const SelectionServer&) = delete;
-    SelectionServer& operator=(const SelectionServer&) = delete;
+    Q_DISABLE_COPY_MOVE(SelectionServer)
 
     unsigned long window() const { return m_window; }
     unsigned long selection(std::size_t index) const { return m_selections[index]; }

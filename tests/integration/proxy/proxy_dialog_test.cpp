@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace scriva;
 using namespace scriva::test;
 
@@ -168,11 +170,11 @@ TEST_F(ProxyDialogTest, EachQuestionBringsTheWindowForward) {
     };
     const struct {
         const char* where;
-        void (QWindow::*away)();
-    } rows[] = {{"minimised", &QWindow::showMinimized}, {"hidden", &QWindow::hide}};
+        std::function<void()> away;
+    } rows[] = {{"minimised", [&] { screen.window.showMinimized(); }}, {"hidden", [&] { screen.window.hide(); }}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.where);
-        (screen.window.*row.away)();
+        row.away();
         ASSERT_TRUE(spinUntil([&] { return !inFront(); }));
         EXPECT_EQ(get(), 407);
         ASSERT_TRUE(spinUntil([&] { return dialogOpen(); }));
